@@ -1,0 +1,56 @@
+#include "frame_loop.hpp"
+
+#include "wave_scroller.hpp"
+
+Counters increaseCounters(const Counters& counters) {
+    const std::int64_t nextSpriteFrame = counters.spriteFrameCounter + 1;
+    return {
+        .spriteFrameCounter = nextSpriteFrame / 12 >= 12 ? 0 : nextSpriteFrame,
+        // Steps of 5 never land on the threshold, so every lap ends at 31555 and restarts at 0.
+        .textFrameCounter = counters.textFrameCounter >= TextWrapOffset
+                                ? 0
+                                : counters.textFrameCounter + 5,
+        .sineCounter = counters.sineCounter + 0.08,
+    };
+}
+
+bool drainEvents() {
+    // Draining the whole queue keeps Escape prompt however many mouse motions queue up ahead of it.
+    bool quitRequested = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        const bool isKey = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP;
+        if (event.type == SDL_QUIT || (isKey && event.key.keysym.sym == SDLK_ESCAPE)) {
+            quitRequested = true;
+        }
+    }
+    return quitRequested;
+}
+
+void drawFrame(const Scene& scene, std::string_view msg, const Counters& counters) {
+    SDL_SetRenderDrawColor(scene.renderer, 255, 255, 255, 255);
+    SDL_RenderClear(scene.renderer);
+    SDL_RenderCopy(scene.renderer, scene.backgroundTexture, nullptr, nullptr);
+    renderScrollingTextString(scene.renderer, scene.fontTexture,
+                              ScreenWidth - counters.textFrameCounter, TextYPos, msg);
+    const SDL_Rect& spriteFrame = spriteFrames[counters.spriteFrameCounter / 12];
+    for (const SDL_Rect& destination : spriteDestinations) {
+        SDL_RenderCopy(scene.renderer, scene.spriteTexture, &spriteFrame, &destination);
+    }
+    SDL_RenderPresent(scene.renderer);
+}
+
+void runFrameLoop(const Scene& scene, std::string_view msg) {
+    // No timer of our own: presenting waits for vertical sync, which paces every pass.
+    bool running = true;
+    Counters counters = StartCounters;
+    sineCounter = counters.sineCounter;
+    while (running) {
+        if (drainEvents()) {
+            running = false;
+        }
+        drawFrame(scene, msg, counters);
+        counters = increaseCounters(counters);
+        sineCounter = counters.sineCounter;
+    }
+}

@@ -1,0 +1,63 @@
+// The frame loop: one pass takes the pending events, draws the whole scene, presents it in step
+// with the display's refresh and advances the animation counters.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "constants.hpp"
+#include "startup.hpp"
+
+struct Counters {
+    std::int64_t spriteFrameCounter;  // 0 to 143; twelve passes per sprite frame
+    std::int64_t textFrameCounter;    // scroll offset in pixels; -1000 at start, then laps from 0
+    double sineCounter;               // wave phase
+};
+
+inline constexpr Counters StartCounters{0, -1000, 0.05};
+
+// Scroll offset from which the last glyph lies wholly left of the screen: 463 cells plus a
+// screen width. Fixed, as it is the greeting's lap.
+inline constexpr std::int64_t TextWrapOffset = 31552;
+
+// Source cells of the twelve sprite frames. The sheet's cell at x 160 is never shown: frame 1
+// stands at x 320, and the sheet is drawn to match.
+inline constexpr std::array<SDL_Rect, 12> spriteFrames = {{
+    {0, 0, SpriteWidth, SpriteHeight},
+    {320, 0, SpriteWidth, SpriteHeight},
+    {480, 0, SpriteWidth, SpriteHeight},
+    {640, 0, SpriteWidth, SpriteHeight},
+    {800, 0, SpriteWidth, SpriteHeight},
+    {960, 0, SpriteWidth, SpriteHeight},
+    {1120, 0, SpriteWidth, SpriteHeight},
+    {1280, 0, SpriteWidth, SpriteHeight},
+    {1440, 0, SpriteWidth, SpriteHeight},
+    {1600, 0, SpriteWidth, SpriteHeight},
+    {1760, 0, SpriteWidth, SpriteHeight},
+    {1920, 0, SpriteWidth, SpriteHeight},
+}};
+
+// The row of four sprites, 300 pixels apart, drawn left to right.
+inline constexpr std::array<SDL_Rect, 4> spriteDestinations = {{
+    {380, 600, SpriteWidth, SpriteHeight},
+    {680, 600, SpriteWidth, SpriteHeight},
+    {980, 600, SpriteWidth, SpriteHeight},
+    {1280, 600, SpriteWidth, SpriteHeight},
+}};
+
+inline constexpr std::int64_t TextYPos = 200;
+
+// The counters for the next pass.
+Counters increaseCounters(const Counters& counters);
+
+// Takes every pending event; true when a quit event or an Escape key event was among them.
+bool drainEvents();
+
+// Clears to white, stretches the background, draws the text and the sprite row, presents.
+void drawFrame(const Scene& scene, std::string_view msg, const Counters& counters);
+
+// Runs passes until a quit event or Escape; the pass that sees it is still drawn in full.
+void runFrameLoop(const Scene& scene, std::string_view msg);

@@ -1,0 +1,10 @@
+#include "release_list.hpp"
+
+void ReleaseList::run() {
+    while (!releases.empty()) {
+        auto release = std::move(releases.back());
+        releases.pop_back();
+        release();
+    }
+}
+

@@ -1,0 +1,23 @@
+// What set-up acquired, undone in reverse: each successful step pushes its release, and the whole
+// list runs once, last pushed first, when the list goes out of scope (normal end or fatal path).
+#pragma once
+
+#include <functional>
+#include <vector>
+
+class ReleaseList {
+public:
+    ReleaseList() = default;
+    ReleaseList(const ReleaseList&) = delete;
+    ReleaseList& operator=(const ReleaseList&) = delete;
+    ~ReleaseList() { run(); }
+
+    void push(std::function<void()> release) { releases.push_back(std::move(release)); }
+    std::size_t size() const { return releases.size(); }
+
+    // Runs every pending release, last pushed first, and leaves the list empty.
+    void run();
+
+private:
+    std::vector<std::function<void()>> releases;
+};

@@ -1,0 +1,82 @@
+#include "startup.hpp"
+
+#include <SDL_image.h>
+#include <SDL_mixer.h>
+
+#include <string>
+
+#include "constants.hpp"
+#include "panic.hpp"
+#include "texture_loader.hpp"
+
+namespace {
+
+// Everything but the sensor subsystem, spelled out so newer SDL versions do not widen it.
+constexpr Uint32 SdlSubsystems = SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO |
+                                 SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC | SDL_INIT_GAMECONTROLLER |
+                                 SDL_INIT_EVENTS;
+static_assert(SdlSubsystems == 0x7231);
+
+}  // namespace
+
+Scene setUp(ReleaseList& releases) {
+    if (SDL_Init(SdlSubsystems) != 0) {
+        panicWithSdlError();
+    }
+    releases.push(SDL_Quit);
+
+    // Exactly PNG and nothing else; the report carries the returned set itself.
+    const int imageFormats = IMG_Init(IMG_INIT_PNG);
+    if (imageFormats != IMG_INIT_PNG) {
+        throw Panic(std::to_string(imageFormats));
+    }
+    releases.push(IMG_Quit);
+
+    if (Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 1024) < 0) {
+        panicWithSdlError();
+    }
+    releases.push(Mix_CloseAudio);
+
+    // The music is an XM module, so the tracker decoder is the one that must be there.
+    if ((Mix_Init(MIX_INIT_MOD) & MIX_INIT_MOD) != MIX_INIT_MOD) {
+        panicWithSdlError();
+    }
+    releases.push(Mix_Quit);
+
+    SDL_Window* window = SDL_CreateWindow("Marsh Waltz", SDL_WINDOWPOS_CENTERED,
+                                          SDL_WINDOWPOS_CENTERED, ScreenWidth, ScreenHeight,
+                                          SDL_WINDOW_SHOWN);
+    if (!window) {
+        panicWithSdlError();
+    }
+    // A display that refuses the mode switch still gets the centred window.
+    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
+    releases.push([window] { SDL_DestroyWindow(window); });
+
+    // Vertical sync is the intro's only clock.
+    SDL_Renderer* renderer =
+        SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer) {
+        panicWithSdlError();
+    }
+    releases.push([renderer] { SDL_DestroyRenderer(renderer); });
+
+    SDL_Texture* backgroundTexture = loadPNG(renderer, "resources/rosa.png", false);
+    releases.push([backgroundTexture] { SDL_DestroyTexture(backgroundTexture); });
+    SDL_Texture* fontTexture = loadPNG(renderer, "resources/font3.png", true);
+    releases.push([fontTexture] { SDL_DestroyTexture(fontTexture); });
+    SDL_Texture* spriteTexture = loadPNG(renderer, "resources/plover2.png", true);
+    releases.push([spriteTexture] { SDL_DestroyTexture(spriteTexture); });
+
+    Mix_Music* music = Mix_LoadMUS("resources/quietharbour.xm");
+    if (!music) {
+        panicWithSdlError();
+    }
+    // Freed while still playing: nothing halts it first.
+    releases.push([music] { Mix_FreeMusic(music); });
+    if (Mix_PlayMusic(music, -1) == -1) {
+        panicWithSdlError();
+    }
+
+    return {renderer, backgroundTexture, fontTexture, spriteTexture};
+}
