@@ -7,9 +7,8 @@ Counters increaseCounters(const Counters& counters) {
     return {
         .spriteFrameCounter = nextSpriteFrame / 12 >= 12 ? 0 : nextSpriteFrame,
         // Steps of 5 never land on the threshold, so every lap ends at 31555 and restarts at 0.
-        .textFrameCounter = counters.textFrameCounter >= TextWrapOffset
-                                ? 0
-                                : counters.textFrameCounter + 5,
+        .textFrameCounter =
+            counters.textFrameCounter >= TextWrapOffset ? 0 : counters.textFrameCounter + 5,
         .sineCounter = counters.sineCounter + 0.08,
     };
 }

@@ -12,4 +12,6 @@ struct Panic : std::runtime_error {
 };
 
 // Copies SDL's error text at the moment of failure, so that later releases cannot change it.
-[[noreturn]] inline void panicWithSdlError() { throw Panic(SDL_GetError()); }
+[[noreturn]] inline void panicWithSdlError() {
+    throw Panic(SDL_GetError());
+}

@@ -7,4 +7,3 @@ void ReleaseList::run() {
         release();
     }
 }
-

@@ -6,18 +6,20 @@
 #include <vector>
 
 class ReleaseList {
-public:
+  public:
     ReleaseList() = default;
     ReleaseList(const ReleaseList&) = delete;
     ReleaseList& operator=(const ReleaseList&) = delete;
+    ReleaseList(ReleaseList&&) = delete;
+    ReleaseList& operator=(ReleaseList&&) = delete;
     ~ReleaseList() { run(); }
 
     void push(std::function<void()> release) { releases.push_back(std::move(release)); }
-    std::size_t size() const { return releases.size(); }
+    [[nodiscard]] std::size_t size() const { return releases.size(); }
 
     // Runs every pending release, last pushed first, and leaves the list empty.
     void run();
 
-private:
+  private:
     std::vector<std::function<void()>> releases;
 };

@@ -43,9 +43,9 @@ Scene setUp(ReleaseList& releases) {
     }
     releases.push(Mix_Quit);
 
-    SDL_Window* window = SDL_CreateWindow("Marsh Waltz", SDL_WINDOWPOS_CENTERED,
-                                          SDL_WINDOWPOS_CENTERED, ScreenWidth, ScreenHeight,
-                                          SDL_WINDOW_SHOWN);
+    SDL_Window* window =
+        SDL_CreateWindow("Marsh Waltz", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth,
+                         ScreenHeight, SDL_WINDOW_SHOWN);
     if (!window) {
         panicWithSdlError();
     }

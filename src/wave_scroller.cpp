@@ -1,5 +1,6 @@
 #include "wave_scroller.hpp"
 
+#include <array>
 #include <cmath>
 
 #include "constants.hpp"
@@ -13,10 +14,12 @@ constexpr double WaveAmplitude = 30.0;  // pixels
 constexpr double WavePhaseStep = 0.5;   // radians per byte of text
 constexpr char32_t ReplacementCharacter = 0xFFFD;
 
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+bool isContinuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
 
 // Writes the UTF-8 form of a code point into `bytes` and returns its length.
-std::size_t encodeUtf8(char32_t codePoint, char (&bytes)[4]) {
+std::size_t encodeUtf8(char32_t codePoint, std::array<char, 4>& bytes) {
     if (codePoint < 0x80) {
         bytes[0] = static_cast<char>(codePoint);
         return 1;
@@ -95,10 +98,10 @@ void renderScrollingTextString(SDL_Renderer* renderer, SDL_Texture* fontTexture,
         const auto offset = static_cast<std::int64_t>(charCount);
         const std::int64_t characterXPos = xPos + offset * CharacterWidth;
         const std::int64_t characterYPos = yPos + waveShift(offset, sineCounter);
-        char bytes[4];
+        std::array<char, 4> bytes{};
         const std::size_t length = encodeUtf8(character.codePoint, bytes);
         drawCharacter(renderer, fontTexture, characterXPos, characterYPos,
-                      std::string_view(bytes, length));
+                      std::string_view(bytes.data(), length));
         charCount += character.length;
     }
 }
