@@ -1,0 +1,183 @@
+// The frame loop: counters over long runs, the event rule on a real SDL queue, and whole frames
+// drawn on a software renderer.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "atlas_fixture.hpp"
+#include "frame_loop.hpp"
+#include "texture_loader.hpp"
+#include "wave_scroller.hpp"
+
+namespace {
+
+TEST(IncreaseCounters, SpriteEntryCyclesEveryHundredFortyFourPasses) {
+    Counters counters = StartCounters;
+    for (int pass = 1; pass <= 1000; ++pass) {
+        const std::int64_t entry = counters.spriteFrameCounter / 12;
+        ASSERT_EQ(entry, ((pass - 1) % 144) / 12) << "pass " << pass;
+        counters = increaseCounters(counters);
+    }
+}
+
+TEST(IncreaseCounters, ScrollLapsWrapToZeroNeverBackToTheStart) {
+    // The passes after which the offset restarts: a first lap of 6512, then laps of 6312.
+    std::vector<int> wraps;
+    Counters counters = StartCounters;
+    for (int pass = 1; pass <= 26000; ++pass) {
+        ASSERT_GE(counters.textFrameCounter, pass <= 6512 ? -1000 : 0) << "pass " << pass;
+        ASSERT_LE(counters.textFrameCounter, 31555) << "pass " << pass;
+        const Counters next = increaseCounters(counters);
+        if (next.textFrameCounter < counters.textFrameCounter) {
+            EXPECT_EQ(counters.textFrameCounter, 31555);
+            EXPECT_EQ(next.textFrameCounter, 0);
+            wraps.push_back(pass);
+        }
+        counters = next;
+    }
+    EXPECT_EQ(wraps, (std::vector<int>{6512, 12824, 19136, 25448}));
+}
+
+TEST(IncreaseCounters, WavePhaseGrowsByRepeatedAdditionWithoutWrapping) {
+    Counters counters = StartCounters;
+    double expected = 0.05;
+    for (int pass = 1; pass <= 100000; ++pass) {
+        ASSERT_EQ(counters.sineCounter, expected) << "pass " << pass;
+        counters = increaseCounters(counters);
+        expected += 0.08;
+    }
+    EXPECT_GT(counters.sineCounter, 7999.0);
+    EXPECT_EQ(increaseCounters(StartCounters).sineCounter, 0.05 + 0.08);
+}
+
+// Real events in SDL's own queue.
+class EventRule : public testing::Test {
+  protected:
+    static void SetUpTestSuite() { ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError(); }
+    static void TearDownTestSuite() { SDL_Quit(); }
+    void SetUp() override { SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT); }
+
+    static void pushKey(Uint32 type, SDL_Keycode key, Uint8 repeat = 0) {
+        SDL_Event event{};
+        event.type = type;
+        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.key.repeat = repeat;
+        event.key.keysym.sym = key;
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    }
+    static void pushMouseMotions(int count) {
+        for (int i = 0; i < count; ++i) {
+            SDL_Event event{};
+            event.type = SDL_MOUSEMOTION;
+            event.motion.x = i % 1920;
+            ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        }
+    }
+    static int pendingEvents() {
+        SDL_PumpEvents();
+        return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+};
+
+TEST_F(EventRule, QuitAndEveryEscapeKeyEventEndTheLoopOtherEventsDoNot) {
+    struct Case {
+        const char* name;
+        std::function<void()> push;
+        bool quits;
+    };
+    const Case cases[] = {
+        {"escape press", [] { pushKey(SDL_KEYDOWN, SDLK_ESCAPE); }, true},
+        {"escape repeat", [] { pushKey(SDL_KEYDOWN, SDLK_ESCAPE, 1); }, true},
+        {"escape release", [] { pushKey(SDL_KEYUP, SDLK_ESCAPE); }, true},
+        {"quit",
+         [] {
+             SDL_Event event{};
+             event.type = SDL_QUIT;
+             SDL_PushEvent(&event);
+         },
+         true},
+        {"another key", [] { pushKey(SDL_KEYDOWN, SDLK_SPACE); }, false},
+        {"mouse motion", [] { pushMouseMotions(3); }, false},
+        {"empty queue", [] {}, false},
+    };
+    for (const Case& c : cases) {
+        c.push();
+        EXPECT_EQ(drainEvents(), c.quits) << c.name;
+        EXPECT_EQ(pendingEvents(), 0) << c.name << ": queue drained";
+    }
+}
+
+TEST_F(EventRule, EscapeBehindAThousandMouseMotionsEndsTheLoopInOnePass) {
+    SoftwareTarget target(ScreenWidth, ScreenHeight);
+    ScratchFolder folder;
+    savePng(makeSurface(4, 4, {0, 90, 0}).get(), folder.file("plain.png"));
+    const TexturePtr plain(loadPNG(target.renderer.get(), folder.file("plain.png").c_str(), true));
+    const Scene scene{target.renderer.get(), plain.get(), plain.get(), plain.get()};
+
+    pushMouseMotions(1000);
+    pushKey(SDL_KEYDOWN, SDLK_ESCAPE);
+    runFrameLoop(scene, "hello");
+
+    // One pass ran in full: drawn, and the counters advanced exactly once.
+    EXPECT_EQ(sineCounter, 0.05 + 0.08);
+    EXPECT_EQ(target.pixel(5, 5), (Rgb{0, 90, 0}));
+    EXPECT_EQ(pendingEvents(), 0);
+    sineCounter = 0.05;
+}
+
+constexpr Rgb Marsh{30, 70, 40};
+
+// A whole frame drawn with fixture pictures: a plain background, a cell-coloured atlas and sheet.
+class WholeFrame : public testing::Test {
+  protected:
+    void SetUp() override {
+        sineCounter = 0.05;
+        ScratchFolder folder;
+        savePng(makeSurface(8, 4, Marsh).get(), folder.file("background.png"));
+        savePng(makeCellStrip(48, CharacterWidth, CharacterHeight).get(), folder.file("font.png"));
+        savePng(makeCellStrip(13, SpriteWidth, SpriteHeight, {1}).get(), folder.file("sheet.png"));
+        const auto load = [&](const char* name, bool key) {
+            return TexturePtr(loadPNG(target.renderer.get(), folder.file(name).c_str(), key));
+        };
+        background = load("background.png", false);
+        font = load("font.png", true);
+        sheet = load("sheet.png", true);
+    }
+    void TearDown() override { sineCounter = 0.05; }
+
+    Scene scene() const {
+        return {target.renderer.get(), background.get(), font.get(), sheet.get()};
+    }
+
+    SoftwareTarget target{ScreenWidth, ScreenHeight};
+    TexturePtr background, font, sheet;
+};
+
+TEST_F(WholeFrame, SpriteRowShowsTheCurrentEntryAtItsFourPlaces) {
+    struct Case {
+        std::int64_t spriteFrameCounter;
+        int sheetCell;  // entry 1 stands at cell 2: the cell at x 160 is never shown
+    };
+    for (const Case c : {Case{0, 0}, Case{11, 0}, Case{12, 2}, Case{60, 6}, Case{143, 12}}) {
+        drawFrame(scene(), "", {c.spriteFrameCounter, 0, 0.05});
+        for (const int x : {380, 680, 980, 1280}) {
+            EXPECT_EQ(target.pixel(x + 80, 680), cellColour(c.sheetCell))
+                << "counter " << c.spriteFrameCounter << ", sprite at x " << x;
+            EXPECT_EQ(target.pixel(x + 2, 602), Marsh) << "keyed corner of sprite at x " << x;
+        }
+        EXPECT_EQ(target.pixel(380 + 160 + 10, 680), Marsh) << "between sprites";
+    }
+}
+
+TEST_F(WholeFrame, TextEntersFromTheRightEdgeAtTheScrollOffset) {
+    // Offset 0 puts the first cell just past the right edge; offset 100 puts it at x 1820.
+    drawFrame(scene(), "abc", {0, 0, 0.05});
+    EXPECT_EQ(target.pixel(1919, 264), Marsh);
+
+    drawFrame(scene(), "abc", {0, 100, 0.05});
+    EXPECT_EQ(target.pixel(1820 + 32, 200 + 64), cellColour(0));
+    EXPECT_EQ(target.pixel(1820 + 64 + 32, 200 + waveShift(1, 0.05) + 64), cellColour(1));
+    EXPECT_EQ(target.pixel(1820 + 2, 202), Marsh) << "keyed glyph frame";
+}
+
+}  // namespace

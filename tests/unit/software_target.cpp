@@ -1,0 +1,68 @@
+#include "software_target.hpp"
+
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <ostream>
+#include <stdexcept>
+
+std::ostream& operator<<(std::ostream& out, const Rgb& colour) {
+    return out << "rgb(" << int{colour.r} << ", " << int{colour.g} << ", " << int{colour.b} << ")";
+}
+
+SurfacePtr makeSurface(int width, int height, Rgb fill) {
+    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 24, SDL_PIXELFORMAT_RGB24));
+    if (!surface) {
+        throw std::runtime_error(SDL_GetError());
+    }
+    fillRect(surface.get(), {0, 0, width, height}, fill);
+    return surface;
+}
+
+void fillRect(SDL_Surface* surface, const SDL_Rect& rect, Rgb colour) {
+    SDL_FillRect(surface, &rect, SDL_MapRGB(surface->format, colour.r, colour.g, colour.b));
+}
+
+SoftwareTarget::SoftwareTarget(int width, int height)
+    : surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888)) {
+    if (!surface) {
+        throw std::runtime_error(SDL_GetError());
+    }
+    renderer.reset(SDL_CreateSoftwareRenderer(surface.get()));
+    if (!renderer) {
+        throw std::runtime_error(SDL_GetError());
+    }
+}
+
+void SoftwareTarget::clear(Rgb colour) {
+    SDL_SetRenderDrawColor(renderer.get(), colour.r, colour.g, colour.b, 255);
+    SDL_RenderClear(renderer.get());
+}
+
+Rgb SoftwareTarget::pixel(int x, int y) const {
+    const SDL_Rect at{x, y, 1, 1};
+    Uint32 value = 0;
+    SDL_RenderReadPixels(renderer.get(), &at, SDL_PIXELFORMAT_ARGB8888, &value, 4);
+    return {static_cast<Uint8>(value >> 16), static_cast<Uint8>(value >> 8),
+            static_cast<Uint8>(value)};
+}
+
+ScratchFolder::ScratchFolder() {
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    path = std::filesystem::temp_directory_path() /
+           ("marsh-waltz-" + std::to_string(getpid()) + "-" + test->name());
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
+void savePng(SDL_Surface* surface, const std::string& path) {
+    if (IMG_SavePNG(surface, path.c_str()) != 0) {
+        throw std::runtime_error(SDL_GetError());
+    }
+}
