@@ -1,0 +1,125 @@
+// Makes the desktop icon from the first frame of the sprite sheet: the cyan key made transparent,
+// the figure cropped to a centred square and scaled to the size asked for.
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "constants.hpp"
+
+namespace {
+
+using Surface = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
+using Rgba = std::array<Uint8, 4>;
+
+// Each icon pixel averages this many samples across and down its footprint in the frame.
+constexpr int SamplesPerSide = 8;
+
+Rgba pixelAt(const SDL_Surface& surface, int x, int y) {
+    const auto* row = static_cast<const Uint8*>(surface.pixels) + y * surface.pitch;
+    Rgba pixel;
+    std::copy_n(row + x * 4, 4, pixel.begin());
+    return pixel;
+}
+
+bool isKey(const Rgba& pixel) {
+    return pixel[0] == 0 && pixel[1] == 255 && pixel[2] == 255;
+}
+
+// The smallest square around every non-key pixel of the first frame, centred on the figure.
+SDL_Rect figureSquare(const SDL_Surface& sheet) {
+    int left = SpriteWidth, top = SpriteHeight, right = -1, bottom = -1;
+    for (int y = 0; y < SpriteHeight; ++y) {
+        for (int x = 0; x < SpriteWidth; ++x) {
+            if (!isKey(pixelAt(sheet, x, y))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    if (right < 0) {
+        return {0, 0, SpriteWidth, SpriteHeight};
+    }
+    // A little margin so the figure does not touch the icon's edge.
+    const int side = std::max(right - left, bottom - top) + 1 + 8;
+    return {(left + right + 1 - side) / 2, (top + bottom + 1 - side) / 2, side, side};
+}
+
+// Premultiplied averaging, so key-coloured samples add no cyan fringe.
+Rgba averageOver(const SDL_Surface& sheet, const SDL_Rect& square, int size, int iconX, int iconY) {
+    std::array<double, 4> sum{};
+    for (int sy = 0; sy < SamplesPerSide; ++sy) {
+        for (int sx = 0; sx < SamplesPerSide; ++sx) {
+            const double u = (iconX + (sx + 0.5) / SamplesPerSide) / size;
+            const double v = (iconY + (sy + 0.5) / SamplesPerSide) / size;
+            const int x = square.x + static_cast<int>(u * square.w);
+            const int y = square.y + static_cast<int>(v * square.h);
+            if (x < 0 || y < 0 || x >= SpriteWidth || y >= SpriteHeight) {
+                continue;
+            }
+            const Rgba pixel = pixelAt(sheet, x, y);
+            if (isKey(pixel)) {
+                continue;
+            }
+            const double alpha = pixel[3] / 255.0;
+            for (int c = 0; c < 3; ++c) {
+                sum[c] += pixel[c] * alpha;
+            }
+            sum[3] += alpha;
+        }
+    }
+    if (sum[3] == 0.0) {
+        return {0, 0, 0, 0};
+    }
+    const double samples = SamplesPerSide * SamplesPerSide;
+    return {static_cast<Uint8>(sum[0] / sum[3] + 0.5), static_cast<Uint8>(sum[1] / sum[3] + 0.5),
+            static_cast<Uint8>(sum[2] / sum[3] + 0.5),
+            static_cast<Uint8>(255.0 * sum[3] / samples + 0.5)};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s SPRITE_SHEET SIZE OUTPUT_PNG\n", argv[0]);
+        return 2;
+    }
+    const int size = std::stoi(argv[2]);
+    Surface loaded(IMG_Load(argv[1]), SDL_FreeSurface);
+    if (!loaded) {
+        std::fprintf(stderr, "%s\n", IMG_GetError());
+        return 1;
+    }
+    Surface sheet(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0),
+                  SDL_FreeSurface);
+    if (!sheet || sheet->w < SpriteWidth || sheet->h < SpriteHeight) {
+        std::fprintf(stderr, "%s: not a sprite sheet\n", argv[1]);
+        return 1;
+    }
+    Surface icon(SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_RGBA32),
+                 SDL_FreeSurface);
+    if (!icon) {
+        std::fprintf(stderr, "%s\n", SDL_GetError());
+        return 1;
+    }
+
+    const SDL_Rect square = figureSquare(*sheet);
+    for (int y = 0; y < size; ++y) {
+        auto* row = static_cast<Uint8*>(icon->pixels) + y * icon->pitch;
+        for (int x = 0; x < size; ++x) {
+            const Rgba pixel = averageOver(*sheet, square, size, x, y);
+            std::copy(pixel.begin(), pixel.end(), row + x * 4);
+        }
+    }
+    if (IMG_SavePNG(icon.get(), argv[3]) != 0) {
+        std::fprintf(stderr, "%s\n", IMG_GetError());
+        return 1;
+    }
+    return 0;
+}
