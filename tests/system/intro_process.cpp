@@ -1,0 +1,136 @@
+#include "intro_process.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+TemporaryFolder::TemporaryFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "marsh-waltz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot make a temporary folder");
+    }
+    folder = pattern;
+}
+
+TemporaryFolder::~TemporaryFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+namespace {
+
+std::vector<std::string> buildEnvironment(const EnvironmentChanges& changes) {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string variable(*entry);
+        const std::string name = variable.substr(0, variable.find('='));
+        if (!changes.contains(name)) {
+            environment.push_back(variable);
+        }
+    }
+    for (const auto& [name, value] : changes) {
+        if (value) {
+            environment.push_back(name + "=" + *value);
+        }
+    }
+    return environment;
+}
+
+}  // namespace
+
+IntroProcess::IntroProcess(const std::filesystem::path& folder, const EnvironmentChanges& changes)
+    : outputFolder(folder) {
+    // Everything the child needs is prepared before the fork.
+    const std::vector<std::string> environment = buildEnvironment(changes);
+    std::vector<char*> environmentPointers;
+    for (const std::string& variable : environment) {
+        environmentPointers.push_back(const_cast<char*>(variable.c_str()));
+    }
+    environmentPointers.push_back(nullptr);
+    const std::string outputPath = (folder / "stdout.txt").string();
+    const std::string errorPath = (folder / "stderr.txt").string();
+    const std::string workingFolder = folder.string();
+    char* const arguments[] = {const_cast<char*>(INTRO_BINARY), nullptr};
+
+    pid = fork();
+    if (pid < 0) {
+        throw std::runtime_error("cannot fork");
+    }
+    if (pid == 0) {
+        const int output = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int error = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (output < 0 || error < 0 || dup2(output, 1) < 0 || dup2(error, 2) < 0 ||
+            chdir(workingFolder.c_str()) != 0) {
+            _exit(127);
+        }
+        execve(INTRO_BINARY, arguments, environmentPointers.data());
+        _exit(127);
+    }
+}
+
+IntroProcess::~IntroProcess() {
+    if (!status) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+bool IntroProcess::running() {
+    if (status) {
+        return false;
+    }
+    int childStatus = 0;
+    if (waitpid(pid, &childStatus, WNOHANG) == pid) {
+        status = childStatus;
+        return false;
+    }
+    return true;
+}
+
+IntroResult IntroProcess::wait(std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (running() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    bool finished = true;
+    if (!status) {
+        // SDL turns SIGTERM into a quit event, so only SIGKILL is sure to stop it.
+        finished = false;
+        kill(pid, SIGKILL);
+        int childStatus = 0;
+        waitpid(pid, &childStatus, 0);
+        status = childStatus;
+    }
+    return {
+        .finished = finished,
+        .exitStatus = WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status),
+        .standardOutput = readFile(outputFolder / "stdout.txt"),
+        .standardError = readFile(outputFolder / "stderr.txt"),
+    };
+}
+
+void copyResources(const std::filesystem::path& folder) {
+    std::filesystem::copy(RESOURCES_DIR, folder / "resources",
+                          std::filesystem::copy_options::recursive);
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    return contents.str();
+}
+
+std::string firstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}

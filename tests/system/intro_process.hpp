@@ -1,0 +1,63 @@
+// Runs the real intro as a child process in a working directory of the test's choosing, with its
+// own environment, and collects what it wrote and how it ended.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+// A scratch folder under the system's temporary directory, removed with everything in it.
+class TemporaryFolder {
+  public:
+    TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    ~TemporaryFolder();
+
+    const std::filesystem::path& path() const { return folder; }
+
+  private:
+    std::filesystem::path folder;
+};
+
+// Variables to set (or, with std::nullopt, to remove) on top of the test's own environment.
+using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
+
+struct IntroResult {
+    bool finished;  // false when the bound ran out and the intro had to be killed
+    int exitStatus;
+    std::string standardOutput;
+    std::string standardError;
+};
+
+class IntroProcess {
+  public:
+    // Starts the intro with `folder` as its working directory; its output goes to files there.
+    IntroProcess(const std::filesystem::path& folder, const EnvironmentChanges& changes);
+    IntroProcess(const IntroProcess&) = delete;
+    IntroProcess& operator=(const IntroProcess&) = delete;
+    // Kills the intro if it still runs.
+    ~IntroProcess();
+
+    bool running();
+    pid_t id() const { return pid; }
+    // Waits up to `bound` for the intro to end; kills it when it does not.
+    IntroResult wait(std::chrono::milliseconds bound);
+
+  private:
+    std::filesystem::path outputFolder;
+    pid_t pid;
+    std::optional<int> status;
+};
+
+// Copies the committed resources folder into `folder`.
+void copyResources(const std::filesystem::path& folder);
+
+std::string readFile(const std::filesystem::path& path);
+
+// The first line of `text`, without its line break.
+std::string firstLine(const std::string& text);
