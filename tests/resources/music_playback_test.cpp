@@ -19,7 +19,6 @@ namespace {
 
 constexpr int Rate = 22050;
 constexpr double RenderSeconds = 150;  // more than two laps of the module
-constexpr int WindowFrames = Rate / 10;
 
 struct Rendering {
     bool loaded = false;
@@ -90,16 +89,15 @@ const Rendering& rendering() {
     return once;
 }
 
-// Root mean square level of each tenth of a second, both channels together.
-std::vector<double> levels(const std::vector<std::int16_t>& samples) {
+// Root mean square level of each window of `frames`, both channels together.
+std::vector<double> levels(const std::vector<std::int16_t>& samples, std::size_t frames) {
     std::vector<double> out;
-    for (std::size_t start = 0; start + 2 * WindowFrames <= samples.size();
-         start += 2 * WindowFrames) {
+    for (std::size_t start = 0; start + 2 * frames <= samples.size(); start += 2 * frames) {
         double sum = 0;
-        for (std::size_t i = start; i < start + 2 * WindowFrames; ++i) {
+        for (std::size_t i = start; i < start + 2 * frames; ++i) {
             sum += double(samples[i]) * samples[i];
         }
-        out.push_back(std::sqrt(sum / (2 * WindowFrames)));
+        out.push_back(std::sqrt(sum / (2 * frames)));
     }
     return out;
 }
@@ -133,38 +131,53 @@ TEST(Music, IsAudibleAndNeverClipped) {
     EXPECT_GT(dbfs(rms), -30.0);
 }
 
-// No tenth of a second falls silent, the turn from the end back to the start included.
+// Nothing falls silent, the turn from the end back to the start included: no run of digital
+// silence longer than 10 ms, no tenth of a second below -45 dBFS.
 TEST(Music, HasNoGapAnywhereAcrossTheLoop) {
-    const std::vector<double> windows = levels(rendering().samples);
+    const std::vector<std::int16_t>& samples = rendering().samples;
+    std::size_t run = 0, longest = 0;
+    for (std::size_t frame = 0; frame + 1 < samples.size(); frame += 2) {
+        run = (samples[frame] == 0 && samples[frame + 1] == 0) ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    EXPECT_LT(longest, std::size_t(Rate / 100)) << "frames of silence in a row";
+
+    const std::vector<double> windows = levels(samples, Rate / 10);
     ASSERT_GT(windows.size(), 100u);
     for (std::size_t i = 0; i < windows.size(); ++i) {
         EXPECT_GT(dbfs(windows[i]), -45.0) << "near-silence at " << i / 10.0 << " s";
     }
 }
 
-// The level curve of the opening comes back only after a whole lap, and that lap is over a
-// minute long.
+// A second of the opening comes back, sample for sample, only after a whole lap, and that
+// lap is over a minute long.
 TEST(Music, RepeatsOnlyAfterMoreThanAMinute) {
-    const std::vector<double> windows = levels(rendering().samples);
-    constexpr std::size_t Span = 100;  // ten seconds
-    constexpr std::size_t Skip = 10;
-    ASSERT_GT(windows.size(), 1400u);
-    const auto distance = [&](std::size_t lag) {
-        double sum = 0, scale = 0;
-        for (std::size_t i = Skip; i < Skip + Span; ++i) {
-            sum += std::abs(windows[i] - windows[i + lag]);
-            scale += windows[i];
+    const std::vector<std::int16_t>& samples = rendering().samples;
+    constexpr std::size_t From = 2 * 5 * Rate;  // five seconds in
+    constexpr std::size_t Span = 2 * Rate;      // one second, both channels
+    ASSERT_GT(samples.size(), From + Span + 2 * 80 * Rate);
+    double loudness = 0;
+    for (std::size_t i = From; i < From + Span; ++i) {
+        loudness += std::abs(double(samples[i]));
+    }
+    const auto repeatsAt = [&](std::size_t lag) {
+        for (std::size_t probe = 0; probe < Span; probe += Span / 16) {
+            if (std::abs(samples[From + probe] - samples[From + lag + probe]) > 64) {
+                return false;
+            }
         }
-        return sum / scale;
+        double difference = 0;
+        for (std::size_t i = From; i < From + Span; ++i) {
+            difference += std::abs(double(samples[i]) - samples[i + lag]);
+        }
+        return difference < 0.02 * loudness;
     };
     std::size_t lap = 0;
-    for (std::size_t lag = 20; lag + Skip + Span < windows.size() && lap == 0; ++lag) {
-        if (distance(lag) < 0.03) {
-            lap = lag;
-        }
+    for (std::size_t lag = 2 * Rate; From + lag + Span < samples.size() && lap == 0; lag += 2) {
+        lap = repeatsAt(lag) ? lag / 2 : 0;
     }
-    std::printf("music: repeats after %.1f s\n", lap / 10.0);
-    EXPECT_GE(lap, 600u);
+    std::printf("music: repeats after %.3f s\n", double(lap) / Rate);
+    EXPECT_GE(lap, std::size_t(60 * Rate));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr double Tau = 2 * std::numbers::pi;
-constexpr double Peak = 26000;
+constexpr double Peak = 30000;
 
 // relativeNote that makes XM note C-4 play a `period`-sample cycle at middle C.
 std::int8_t relativeNoteFor(int period) {

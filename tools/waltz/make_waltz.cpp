@@ -27,15 +27,16 @@ struct Section {
     std::string_view chords;  // one chord per bar
     std::string_view tune;    // pitch:beats, bars split by '|'; empty for none
     Player tuneVoice;
-    int loudFrom, loudTo;  // volume of the tune over the section, 0..64
+    int loudFrom, loudTo;  // the section's loudness, 0..64, moving evenly bar by bar
     bool harpArpeggios;
-    bool pad;
+    bool heldReeds;   // long quiet thirds on the top channel
+    bool fluteAbove;  // or the flute doubling the tune an octave up
 };
 
 // clang-format off
 constexpr std::array Score{
     // Intro: the band alone.
-    Section{"G | Em | Am | D7", "", MusetteNo, 34, 40, true, false},
+    Section{"G | Em | Am | D7", "", MusetteNo, 36, 42, true, false, false},
 
     // A: the tune on the musette.
     Section{"G | G | Em | Em | Am | Am | D7 | D7 | G | G | C | C | G | D7 | G | G",
@@ -43,28 +44,28 @@ constexpr std::array Score{
             "e4:1 a4:1 c5:1 | e5:2 d5:1 | c5:1 b4:1 a4:1 | f#4:2 a4:1 |"
             "d4:1 g4:1 b4:1 | d5:2 g5:1 | g5:2 e5:1 | c5:2 e5:1 |"
             "d5:1 b4:1 g4:1 | c5:1.5 a4:0.5 f#4:1 | g4:3 | r:3",
-            MusetteNo, 44, 46, false, false},
+            MusetteNo, 46, 50, false, false, false},
 
     // B: the flute in E minor over held reeds, growing louder.
     Section{"Em | Em | Am | Am | D7 | D7 | G | B7 | C | Cm | G | E7 | A7 | A7 | D7 | D7",
-            "b4:1 e5:1 g5:1 | f#5:1 e5:1 b4:1 | c5:1 e5:1 a5:1 | g5:1 e5:1 c5:1 |"
-            "d5:1 f#5:1 a5:1 | c6:2 a5:1 | b5:2 g5:1 | f#5:2 d#5:1 |"
-            "e5:1 g5:1 c6:1 | eb5:2 c5:1 | b4:1 d5:1 g5:1 | g#5:2 e5:1 |"
-            "c#5:1 e5:1 g5:1 | a5:2 g5:1 | f#5:1 e5:1 d5:1 | c5:1 b4:1 a4:1",
-            FluteNo, 38, 56, true, true},
+            "b4:1.5 c5:0.5 b4:1 | e5:2 g5:1 | a5:1.5 g5:0.5 e5:1 | c5:3 |"
+            "d5:1.5 e5:0.5 d5:1 | f#5:2 a5:1 | b5:1.5 a5:0.5 g5:1 | f#5:2 d#5:1 |"
+            "e5:1.5 f#5:0.5 g5:1 | eb5:2 c5:1 | b4:1 d5:1 g5:1 | g#5:2 e5:1 |"
+            "a5:1.5 g5:0.5 e5:1 | c#5:2 e5:1 | f#5:1 e5:1 d5:1 | c5:1 b4:1 a4:1",
+            FluteNo, 40, 58, true, true, false},
 
-    // A again, full, with the harp running beside the tune.
+    // A again, full: the flute an octave above the tune, the harp running beside it.
     Section{"G | G | Em | Em | Am | Am | D7 | D7 | G | G | C | C | G | D7 | G | G",
             "d4:1 g4:1 b4:1 | d5:2 c5:1 | b4:2 a4:1 | g4:2 e4:1 |"
-            "e4:1 a4:1 c5:1 | e5:2 d5:1 | c5:1 b4:1 a4:1 | f#4:2 a4:1 |"
-            "d4:1 g4:1 b4:1 | d5:2 g5:1 | g5:2 e5:1 | c5:2 e5:1 |"
+            "e4:1 a4:1 c5:1 | e5:1.5 d5:0.5 c5:0.5 d5:0.5 | c5:1 b4:1 a4:1 | f#4:2 a4:1 |"
+            "d4:1 g4:1 b4:1 | d5:2 g5:1 | g5:2 e5:1 | c5:1.5 d5:0.5 e5:1 |"
             "d5:1 b4:1 g4:1 | c5:1.5 a4:0.5 f#4:1 | g4:3 | g4:1 b4:1 d5:1",
-            MusetteNo, 56, 54, true, false},
+            MusetteNo, 58, 56, true, false, true},
 
     // Coda: dying away on the dominant, which leads back into the intro.
     Section{"C | Cm | G | D7",
             "e5:3 | eb5:3 | d5:2 b4:1 | a4:2 r:1",
-            MusetteNo, 48, 34, false, false},
+            MusetteNo, 50, 36, false, false, false},
 };
 // clang-format on
 
@@ -161,14 +162,20 @@ void playTune(Song& song, int start, const Section& section, int bars) {
             const std::string_view pitch = token.substr(0, colon);
             if (pitch == "r") {
                 song.release(row, Tune);
+                if (section.fluteAbove) {
+                    song.release(row, Pad);
+                }
             } else {
                 std::size_t used = 0;
                 const int pc = pitchClass(pitch, used);
                 const int octave = pitch[used] - '0';
                 // Accents on the first beat of the bar.
                 const bool downbeat = (row - start) % RowsPerBar == 0;
-                song.play(row, Tune, 12 * (octave + 1) + pc, section.tuneVoice,
-                          level + (downbeat ? 4 : 0));
+                const int midi = 12 * (octave + 1) + pc;
+                song.play(row, Tune, midi, section.tuneVoice, level + 6 + (downbeat ? 4 : 0));
+                if (section.fluteAbove) {
+                    song.play(row, Pad, midi + 12, FluteNo, level * 4 / 10);
+                }
             }
             row += rows;
         }
@@ -187,7 +194,7 @@ void playBand(Song& song, int start, const Section& section, const std::vector<C
 
         // Oom: the root, or the fifth when the chord is held over from the bar before.
         const int bassPc = (chord.root + (repeated ? 7 : 0)) % 12;
-        song.play(row, Bass, inRange(bassPc, 38), BassNo, level + 6);
+        song.play(row, Bass, inRange(bassPc, 38), BassNo, level * 7 / 10);
 
         // Pah, pah: short reed chords in the middle, the root left to the bass in a seventh.
         std::vector<int> tones;
@@ -202,12 +209,12 @@ void playBand(Song& song, int start, const Section& section, const std::vector<C
             const int at = row + beat * RowsPerBeat;
             for (std::size_t i = 0; i < tones.size(); ++i) {
                 song.play(at, chordVoices[i], tones[i], MusetteNo,
-                          level * 5 / 10 - (beat == 2 ? 3 : 0));
+                          level * 45 / 100 - (beat == 2 ? 3 : 0));
                 song.release(at + 2, chordVoices[i]);
             }
-            song.play(at, Brush, 60, BrushNo, level * 4 / 10);
+            song.play(at, Brush, 60, BrushNo, level * 5 / 10);
         }
-        song.play(row, Brush, 60, BrushNo, level * 2 / 10);
+        song.play(row, Brush, 60, BrushNo, level * 3 / 10);
 
         if (section.harpArpeggios) {
             // Up and down the chord in quavers, two octaves above the bass.
@@ -216,18 +223,41 @@ void playBand(Song& song, int start, const Section& section, const std::vector<C
             const int steps[] = {0,   chord.tones[1], chord.tones[2],
                                  top, chord.tones[2], chord.tones[1]};
             for (int i = 0; i < 6; ++i) {
-                song.play(row + i * 2, Harp, base + steps[i], HarpNo, level * 6 / 10 - (i % 2) * 4);
+                song.play(row + i * 2, Harp, base + steps[i], HarpNo, level * 7 / 10 - (i % 2) * 3);
             }
         }
-        if (section.pad && !repeated) {
+        if (section.heldReeds && !repeated) {
             // A held third, high and quiet, for two bars or until the chord moves.
             song.play(row, Pad, inRange((chord.root + chord.tones[1]) % 12, 64), MusetteNo,
                       level * 4 / 10);
         }
-        if (section.pad && (bar + 1 == bars || chords[bar + 1].root != chord.root)) {
+        if (section.heldReeds && (bar + 1 == bars || chords[bar + 1].root != chord.root)) {
             song.release(row + RowsPerBar - 1, Pad);
         }
     }
+}
+
+// How the intro's module player (SDL2_mixer over libmodplug, 22050 Hz, reads of 1024 frames)
+// ends a lap: ticks of 14112000 / (256 x tempo) frames, rounded down; a 2205-frame fade after
+// the last row; then silence to the end of the current read. Returns the tempo for the last
+// row that makes the lap end closest to where the next bar would begin.
+int closingTempo(int rows, int speed, int tempo) {
+    constexpr long Read = 1024, Fade = 2205;
+    const auto tickFrames = [](int bpm) { return 14112000L / (256L * bpm); };
+    const long due = long(rows + 1) * speed * tickFrames(tempo);
+    const long before = long(rows - 1) * speed * tickFrames(tempo);
+    int best = tempo;
+    long bestMiss = due;
+    for (int hurried = tempo; hurried <= 255; ++hurried) {
+        const long faded = before + speed * tickFrames(hurried) + Fade;
+        const long silence = Read - faded % Read;
+        const long miss = silence + std::abs(faded + silence - due);
+        if (miss < bestMiss) {
+            bestMiss = miss;
+            best = hurried;
+        }
+    }
+    return best;
 }
 
 Module compose() {
@@ -259,29 +289,28 @@ Module compose() {
     song.rows[0][Pad].effect = 0x0F;
     song.rows[0][Pad].parameter = std::uint8_t(module.tempo);
 
-    constexpr int PatternRows = BarsPerPattern * RowsPerBar;
+    // At the end of the order list the player fades the last notes out over 100 ms, pads its
+    // last read with silence and starts again from the top. The final row is left out for the
+    // fade to stand in for, and the row before it is hurried just enough that the padding
+    // shrinks to nothing: the first downbeat comes round on time, without a gap.
+    song.rows.pop_back();
+    song.rows.back()[Brush].effect = 0x0F;
+    song.rows.back()[Brush].parameter =
+        std::uint8_t(closingTempo(int(song.rows.size()), module.speed, module.tempo));
+
+    constexpr std::size_t PatternRows = BarsPerPattern * RowsPerBar;
     for (std::size_t first = 0; first < song.rows.size(); first += PatternRows) {
-        Pattern pattern{PatternRows, {}};
-        for (int row = 0; row < PatternRows; ++row) {
-            for (const Cell& cell : song.rows[first + row]) {
-                pattern.cells.push_back(cell);
-            }
+        const std::size_t rows = std::min(PatternRows, song.rows.size() - first);
+        Pattern pattern{int(rows), {}};
+        for (std::size_t row = first; row < first + rows; ++row) {
+            pattern.cells.insert(pattern.cells.end(), song.rows[row].begin(), song.rows[row].end());
         }
         // A pattern heard before is played again from the order list, not stored twice.
-        std::size_t index = 0;
-        while (index < module.patterns.size() &&
-               !std::equal(pattern.cells.begin(), pattern.cells.end(),
-                           module.patterns[index].cells.begin(), [](const Cell& a, const Cell& b) {
-                               return a.note == b.note && a.instrument == b.instrument &&
-                                      a.volume == b.volume && a.effect == b.effect &&
-                                      a.parameter == b.parameter;
-                           })) {
-            ++index;
-        }
-        if (index == module.patterns.size()) {
+        const auto same = std::find(module.patterns.begin(), module.patterns.end(), pattern);
+        module.orders.push_back(std::uint8_t(same - module.patterns.begin()));
+        if (same == module.patterns.end()) {
             module.patterns.push_back(pattern);
         }
-        module.orders.push_back(std::uint8_t(index));
     }
     module.instruments = {musette(), flute(), harp(), bass(), brush()};
     return module;

@@ -12,6 +12,7 @@ struct Cell {
     std::uint8_t volume = 0;  // volume column: 0x10 + level (0..64) sets the level
     std::uint8_t effect = 0;
     std::uint8_t parameter = 0;
+    friend bool operator==(const Cell&, const Cell&) = default;
 };
 
 constexpr std::uint8_t KeyOff = 97;
@@ -22,6 +23,7 @@ constexpr std::uint8_t volumeColumn(int level) {
 struct Pattern {
     int rows = 0;
     std::vector<Cell> cells;  // rows x channels, row by row
+    friend bool operator==(const Pattern&, const Pattern&) = default;
 };
 
 struct EnvelopePoint {
