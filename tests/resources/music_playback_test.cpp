@@ -76,9 +76,11 @@ Rendering render() {
     in.read(reinterpret_cast<char*>(result.samples.data()),
             std::streamsize(result.samples.size() * 2));
     std::filesystem::remove(file);
-    // Start the clock at the music's first sound, on a whole stereo frame.
-    const auto first = std::find_if(result.samples.begin(), result.samples.end(),
-                                    [](std::int16_t s) { return s != 0; });
+    // Keep only the music: the device writes silence before it starts and after it is freed.
+    const auto sounding = [](std::int16_t s) { return s != 0; };
+    const auto last = std::find_if(result.samples.rbegin(), result.samples.rend(), sounding);
+    result.samples.resize((result.samples.size() - (last - result.samples.rbegin()) + 1) / 2 * 2);
+    const auto first = std::find_if(result.samples.begin(), result.samples.end(), sounding);
     result.samples.erase(result.samples.begin(),
                          result.samples.begin() + (first - result.samples.begin()) / 2 * 2);
     return result;
