@@ -17,7 +17,7 @@ constexpr int GlyphTop = 16;
 constexpr int GlyphWidth = GlyphColumns * UnitPixels;
 constexpr int GlyphHeight = GlyphRows * UnitPixels;
 constexpr int OutlineRadius = 3;
-constexpr int ShadowX = 3;
+constexpr int ShadowX = 2;  // with the outline, reaches the cell's last column and no further
 constexpr int ShadowY = 4;
 constexpr int BandPixels = 4;
 

@@ -36,7 +36,7 @@ struct Section {
 // clang-format off
 constexpr std::array Score{
     // Intro: the band alone.
-    Section{"G | Em | Am | D7", "", MusetteNo, 36, 42, true, false, false},
+    Section{"G | Em | Am | D7", "", MusetteNo, 44, 46, true, false, false},
 
     // A: the tune on the musette.
     Section{"G | G | Em | Em | Am | Am | D7 | D7 | G | G | C | C | G | D7 | G | G",
