@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -188,6 +189,60 @@ TEST(Background, LoadsAsAPictureOfItsOwn) {
         colours.emplace(p.r, p.g, p.b);
     }
     EXPECT_GT(colours.size(), 16u) << "a flat or nearly flat picture";
+}
+
+double luminance(const Pixel& p) {
+    return 0.2126 * p.r + 0.7152 * p.g + 0.0722 * p.b;
+}
+
+// Luminance below which the given share of the drawn pixels lie.
+double percentile(std::vector<double> values, double share) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[std::size_t(share * (values.size() - 1))];
+}
+
+std::vector<double> drawnLuminances(const Image& image) {
+    std::vector<double> out;
+    for (const Pixel& p : image.pixels) {
+        if (!(p == Cyan)) {
+            out.push_back(luminance(p));
+        }
+    }
+    return out;
+}
+
+// The part of the stretched background that lands in a window rectangle.
+std::vector<double> backgroundUnder(const Image& background, int left, int top, int right,
+                                    int bottom) {
+    std::vector<double> out;
+    for (int y = top * background.height / 1080; y < bottom * background.height / 1080; ++y) {
+        for (int x = left * background.width / 1920; x < right * background.width / 1920; ++x) {
+            out.push_back(luminance(background.at(x, y)));
+        }
+    }
+    return out;
+}
+
+// The light glyphs ride over a dark sky, stars aside; the plovers' dark outline stands off
+// the flat they wade on.
+TEST(Background, KeepsTheTextBandAndTheSpriteRowReadable) {
+    IMG_Init(IMG_INIT_PNG);
+    const Image background = load("rosa.png");
+    const Image glyphs = load(GlyphAtlas.file);
+    const Image sprites = load(SpriteSheet.file);
+    IMG_Quit();
+    ASSERT_FALSE(background.pixels.empty());
+
+    const double glyphBody = percentile(drawnLuminances(glyphs), 0.5);
+    const double skyBright = percentile(backgroundUnder(background, 0, 170, 1920, 360), 0.98);
+    EXPECT_LE(skyBright, glyphBody - 80)
+        << "glyphs at " << glyphBody << ", sky up to " << skyBright;
+
+    const double outlineDark = percentile(drawnLuminances(sprites), 0.05);
+    const double flat = percentile(backgroundUnder(background, 380, 600, 1440, 760), 0.5);
+    std::printf("luminance: glyphs %.0f over sky up to %.0f; outline %.0f over ground %.0f\n",
+                glyphBody, skyBright, outlineDark, flat);
+    EXPECT_GE(flat - outlineDark, 40) << "outline at " << outlineDark << ", ground at " << flat;
 }
 
 }  // namespace
