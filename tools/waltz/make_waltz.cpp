@@ -85,6 +85,7 @@ int pitchClass(std::string_view name, std::size_t& used) {
 struct Chord {
     int root;                // pitch class
     std::vector<int> tones;  // semitones above the root
+    friend bool operator==(const Chord&, const Chord&) = default;
 };
 
 Chord parseChord(std::string_view name) {
@@ -106,23 +107,24 @@ int inRange(int pc, int low) {
     return low + ((pc - low) % 12 + 12) % 12;
 }
 
+// MIDI 60, middle C, is the module's C-4.
 std::uint8_t xmNote(int midi) {
     return std::uint8_t(midi - 11);
-}  // MIDI 60 = C-4
+}
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
     while (true) {
         const std::size_t at = text.find(separator);
         std::string_view part = text.substr(0, at);
-        while (!part.empty() && part.front() == ' ')
-            part.remove_prefix(1);
-        while (!part.empty() && part.back() == ' ')
-            part.remove_suffix(1);
-        if (!part.empty())
+        part.remove_prefix(std::min(part.find_first_not_of(' '), part.size()));
+        part.remove_suffix(part.size() - std::min(part.find_last_not_of(' ') + 1, part.size()));
+        if (!part.empty()) {
             parts.push_back(part);
-        if (at == std::string_view::npos)
+        }
+        if (at == std::string_view::npos) {
             return parts;
+        }
         text.remove_prefix(at + 1);
     }
 }
@@ -148,17 +150,19 @@ struct Song {
 
 void playTune(Song& song, int start, const Section& section, int bars) {
     const std::vector<std::string_view> tuneBars = split(section.tune, '|');
-    if (int(tuneBars.size()) != bars)
+    if (int(tuneBars.size()) != bars) {
         scoreError("tune and chords differ in bars", section.tune);
+    }
     for (int bar = 0; bar < bars; ++bar) {
         const int level = section.loudFrom + (section.loudTo - section.loudFrom) * bar / bars;
         int row = start + bar * RowsPerBar;
         for (std::string_view token : split(tuneBars[bar], ' ')) {
             const std::size_t colon = token.find(':');
-            if (colon == std::string_view::npos)
+            if (colon == std::string_view::npos) {
                 scoreError("note without length", token);
-            const int rows = int(
-                std::lround(std::atof(std::string(token.substr(colon + 1)).c_str()) * RowsPerBeat));
+            }
+            const double beats = std::atof(std::string(token.substr(colon + 1)).c_str());
+            const int rows = int(std::lround(beats * RowsPerBeat));
             const std::string_view pitch = token.substr(0, colon);
             if (pitch == "r") {
                 song.release(row, Tune);
@@ -179,8 +183,9 @@ void playTune(Song& song, int start, const Section& section, int bars) {
             }
             row += rows;
         }
-        if (row != start + (bar + 1) * RowsPerBar)
+        if (row != start + (bar + 1) * RowsPerBar) {
             scoreError("bar is not three beats", tuneBars[bar]);
+        }
     }
 }
 
@@ -190,7 +195,7 @@ void playBand(Song& song, int start, const Section& section, const std::vector<C
         const Chord& chord = chords[bar];
         const int row = start + bar * RowsPerBar;
         const int level = section.loudFrom + (section.loudTo - section.loudFrom) * bar / bars;
-        const bool repeated = bar > 0 && chords[bar - 1].root == chord.root;
+        const bool repeated = bar > 0 && chords[bar - 1] == chord;
 
         // Oom: the root, or the fifth when the chord is held over from the bar before.
         const int bassPc = (chord.root + (repeated ? 7 : 0)) % 12;
@@ -231,7 +236,7 @@ void playBand(Song& song, int start, const Section& section, const std::vector<C
             song.play(row, Pad, inRange((chord.root + chord.tones[1]) % 12, 64), MusetteNo,
                       level * 4 / 10);
         }
-        if (section.heldReeds && (bar + 1 == bars || chords[bar + 1].root != chord.root)) {
+        if (section.heldReeds && (bar + 1 == bars || chords[bar + 1] != chord)) {
             song.release(row + RowsPerBar - 1, Pad);
         }
     }
