@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the build tree and checks what it holds and what it depends on.
+# Usage: debian_package_test.sh BUILD_DIR WORK_DIR
+set -euo pipefail
+build=$1
+work=$2
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+rm -rf "$work"
+mkdir -p "$work"
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" ||
+    { cat "$work/cpack.log" >&2; fail "cpack -G DEB failed"; }
+packages=("$work"/marsh-waltz_*.deb)
+[[ ${#packages[@]} == 1 && -f "${packages[0]}" ]] || fail "expected one package, found: ${packages[*]}"
+deb=${packages[0]}
+
+# Every file with its mode, owned by root, and nothing else (no build or test leftovers).
+dpkg-deb -c "$deb" >"$work/contents"
+awk '$1 !~ /^d/ { print $1, $2, $6 }' "$work/contents" | sort >"$work/files"
+sort >"$work/expected" <<'LIST'
+-rwxr-xr-x root/root ./usr/bin/marsh-waltz
+-rwxr-xr-x root/root ./usr/libexec/marsh-waltz/marsh-waltz
+-rw-r--r-- root/root ./usr/share/applications/marsh-waltz.desktop
+-rw-r--r-- root/root ./usr/share/icons/hicolor/128x128/apps/marsh-waltz.png
+-rw-r--r-- root/root ./usr/share/icons/hicolor/32x32/apps/marsh-waltz.png
+-rw-r--r-- root/root ./usr/share/icons/hicolor/48x48/apps/marsh-waltz.png
+-rw-r--r-- root/root ./usr/share/icons/hicolor/64x64/apps/marsh-waltz.png
+-rw-r--r-- root/root ./usr/share/marsh-waltz/resources/font3.png
+-rw-r--r-- root/root ./usr/share/marsh-waltz/resources/plover2.png
+-rw-r--r-- root/root ./usr/share/marsh-waltz/resources/quietharbour.xm
+-rw-r--r-- root/root ./usr/share/marsh-waltz/resources/rosa.png
+LIST
+diff -u "$work/expected" "$work/files" || fail "package contents differ from the list above"
+
+# The package must pull in the SDL2 runtime libraries the program is linked against.
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for library in libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-mixer-2.0-0 libc6 libstdc++6; do
+    sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends" | grep -qxF "$library" || fail "Depends lacks $library"
+done
+[[ $(dpkg-deb -f "$deb" Package) == marsh-waltz ]] || fail "wrong package name"
+[[ $(dpkg-deb -f "$deb" Architecture) == $(dpkg --print-architecture) ]] || fail "wrong architecture"
+
+# The packaged program is stripped, so the package carries no debugging data.
+dpkg-deb -x "$deb" "$work/root"
+file "$work/root/usr/libexec/marsh-waltz/marsh-waltz" | grep -q ', stripped' || fail "program not stripped"
+echo "ok: $(basename "$deb")"
