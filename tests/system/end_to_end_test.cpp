@@ -1,0 +1,165 @@
+// The real intro with the committed resources on the test's X server: what the screen shows, how
+// Escape and a window close end it, and that the music it plays is not silence.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <thread>
+
+#include "intro_process.hpp"
+#include "scene_check.hpp"
+#include "x_display.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* WindowTitle = "Marsh Waltz";
+constexpr auto StartBound = 30s;
+constexpr auto EndBound = 30s;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The intro started in a scratch folder holding a copy of the committed resources.
+class RunningIntro : public testing::Test {
+  protected:
+    void start(EnvironmentChanges environment = {}) {
+        copyResources(folder.path());
+        environment.try_emplace("SDL_AUDIODRIVER", "dummy");
+        startedAt = Clock::now();
+        intro = std::make_unique<IntroProcess>(folder.path(), environment);
+    }
+
+    // Waits until the frame loop draws: a sprite of the row is on screen. The renderer may
+    // replace the first window, so the window is looked up only then. The time it took is printed.
+    Window waitForScene() {
+        while (secondsSince(startedAt) < std::chrono::duration<double>(StartBound).count() &&
+               intro->running()) {
+            screenshot = takeScreenshot(x);
+            scene = check.inspect(screenshot);
+            const bool drawn =
+                std::any_of(scene.sprites.begin(), scene.sprites.end(),
+                            [](const SpriteMatch& sprite) { return sprite.inkShare > 0.9; });
+            if (drawn) {
+                std::cout << "scene on screen " << secondsSince(startedAt) << " s after start\n";
+                if (const std::optional<Window> window = findViewableWindow(x, WindowTitle)) {
+                    return *window;
+                }
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        ADD_FAILURE() << "no sprite on screen in a window titled " << WindowTitle << "; stderr:\n"
+                      << intro->wait(0ms).standardError;
+        return 0;
+    }
+
+    // Waits for the intro to end by itself and checks it ended as a normal run does, having
+    // written nothing beyond what SDL itself may say.
+    void expectNormalEnd(Clock::time_point askedAt, const std::string& sdlNotice = "") {
+        const IntroResult result = intro->wait(EndBound);
+        ASSERT_TRUE(result.finished) << "still running " << EndBound.count() << " s after";
+        std::cout << "ended " << secondsSince(askedAt) << " s after being asked\n";
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.standardOutput, "");
+        EXPECT_EQ(result.standardError, sdlNotice);
+    }
+
+    const TemporaryFolder folder;
+    const XConnection x;
+    const SceneCheck check{RESOURCES_DIR};
+    Screenshot screenshot;
+    SceneReport scene{};
+    Clock::time_point startedAt;
+    std::unique_ptr<IntroProcess> intro;
+};
+
+void pressEscape() {
+    ASSERT_EQ(std::system("xdotool key Escape"), 0);
+}
+
+TEST_F(RunningIntro, ShowsTheSceneThenEndsOnEscape) {
+    start();
+    ASSERT_NE(waitForScene(), 0u);
+
+    // No text shows for the first 200 passes or so; look until it does.
+    while (scene.textInAtlasColours < 500 && secondsSince(startedAt) < 30) {
+        std::this_thread::sleep_for(500ms);
+        screenshot = takeScreenshot(x);
+        scene = check.inspect(screenshot);
+    }
+    std::cout << "text on screen " << secondsSince(startedAt) << " s after start\n";
+
+    const std::string saved = testing::UnitTest::GetInstance()->current_test_info()->name();
+    const auto keep = [&] {
+        savePicture(screenshot, saved + ".png");
+        return "screenshot kept as " + saved + ".png";
+    };
+    EXPECT_GE(scene.backgroundSamples, 40000);
+    EXPECT_EQ(scene.backgroundMismatches, 0) << keep();
+    for (const SpriteMatch& sprite : scene.sprites) {
+        SCOPED_TRACE("sprite " + std::to_string(&sprite - scene.sprites.data() + 1) + " of 4");
+        EXPECT_EQ(sprite.frame, scene.sprites[0].frame) << keep();
+        EXPECT_GE(sprite.inkShare, 0.99) << keep();
+        EXPECT_GE(sprite.keyedShare, 0.99) << keep();
+    }
+    EXPECT_GE(scene.textSamples, 500) << keep();
+    EXPECT_GE(scene.textInAtlasColours, scene.textSamples * 99 / 100) << keep();
+    EXPECT_GT(scene.textSamplesNearRightEdge, 0) << keep();
+
+    const Clock::time_point askedAt = Clock::now();
+    pressEscape();
+    expectNormalEnd(askedAt);
+}
+
+TEST_F(RunningIntro, EndsWhenTheWindowIsClosed) {
+    start();
+    const Window window = waitForScene();
+    ASSERT_NE(window, 0u);
+
+    const Clock::time_point askedAt = Clock::now();
+    sendDeleteWindow(x, window);
+    expectNormalEnd(askedAt);
+}
+
+TEST_F(RunningIntro, PlaysMusicThatIsNotSilence) {
+    const std::filesystem::path recording = folder.path() / "music.raw";
+    start({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", recording.string()}});
+    ASSERT_NE(waitForScene(), 0u);
+    std::this_thread::sleep_for(5s);
+
+    const Clock::time_point askedAt = Clock::now();
+    pressEscape();
+    expectNormalEnd(askedAt,
+                    "CRITICAL: You are using the SDL disk i/o audio driver!\n"
+                    "CRITICAL:  Writing to file [" +
+                        recording.string() + "].\n");
+
+    // 22050 frames a second of two signed 16-bit little-endian samples.
+    const std::string bytes = readFile(recording);
+    const std::size_t sampleCount = bytes.size() / 2;
+    std::cout << "recorded " << static_cast<double>(sampleCount) / 2 / 22050 << " s of music\n";
+    ASSERT_GE(sampleCount, std::size_t{2 * 22050 * 2});  // two seconds at least
+    double sumOfSquares = 0.0;
+    std::size_t nonZero = 0;
+    for (std::size_t i = 0; i < sampleCount; ++i) {
+        std::int16_t sample = 0;
+        std::memcpy(&sample, bytes.data() + 2 * i, 2);
+        sumOfSquares += static_cast<double>(sample) * sample;
+        nonZero += sample != 0 ? 1 : 0;
+    }
+    const double rms = std::sqrt(sumOfSquares / static_cast<double>(sampleCount));
+    std::cout << "music level " << rms << " rms, " << nonZero << " of " << sampleCount
+              << " samples not zero\n";
+    EXPECT_GT(rms, 300.0);
+    EXPECT_GT(nonZero, sampleCount / 2);
+}
+
+}  // namespace

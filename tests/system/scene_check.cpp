@@ -1,0 +1,163 @@
+#include "scene_check.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+constexpr int ScreenWidth = 1920;
+constexpr int ScreenHeight = 1080;
+constexpr std::uint32_t Cyan = 0x00FFFF;
+
+// Glyph tops lie 200 pixels down, give or take the wave's 29 pixels; glyphs are 128 high.
+constexpr int TextBandTop = 170;
+constexpr int TextBandBottom = 360;  // first row below the band
+
+constexpr int SpriteSize = 160;
+constexpr int SpriteTop = 600;
+constexpr std::array<int, 4> SpriteLefts = {380, 680, 980, 1280};
+// Where the twelve frames stand in the sheet: the cell at 160 is skipped.
+constexpr std::array<int, 12> FrameLefts = {0,    320,  480,  640,  800,  960,
+                                            1120, 1280, 1440, 1600, 1760, 1920};
+
+// The stretched background lands on screen pixels without blending, so colours compare almost
+// exactly; the small margin allows for a renderer's rounding.
+bool sameColour(std::uint32_t a, std::uint32_t b) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int difference =
+            static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        if (std::abs(difference) > 6) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool inSprite(int x, int y) {
+    return y >= SpriteTop && y < SpriteTop + SpriteSize &&
+           std::any_of(SpriteLefts.begin(), SpriteLefts.end(),
+                       [x](int left) { return x >= left && x < left + SpriteSize; });
+}
+
+}  // namespace
+
+Picture loadPicture(const std::filesystem::path& path) {
+    const std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> loaded(IMG_Load(path.c_str()),
+                                                                          SDL_FreeSurface);
+    if (!loaded) {
+        throw std::runtime_error(SDL_GetError());
+    }
+    const std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> surface(
+        SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGB888, 0), SDL_FreeSurface);
+    if (!surface) {
+        throw std::runtime_error(SDL_GetError());
+    }
+    Picture picture{surface->w, surface->h, {}};
+    for (int y = 0; y < surface->h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch);
+        for (int x = 0; x < surface->w; ++x) {
+            picture.pixels.push_back(row[x] & 0xFFFFFF);
+        }
+    }
+    return picture;
+}
+
+void savePicture(const Screenshot& screenshot, const std::filesystem::path& path) {
+    std::vector<std::uint32_t> pixels = screenshot.pixels;
+    const std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> surface(
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), screenshot.width, screenshot.height, 32,
+                                           screenshot.width * 4, SDL_PIXELFORMAT_RGB888),
+        SDL_FreeSurface);
+    if (surface) {
+        IMG_SavePNG(surface.get(), path.c_str());
+    }
+}
+
+SceneCheck::SceneCheck(const std::filesystem::path& resources)
+    : background(loadPicture(resources / "rosa.png")),
+      atlas(loadPicture(resources / "font3.png")),
+      sheet(loadPicture(resources / "plover2.png")) {
+    for (const std::uint32_t colour : atlas.pixels) {
+        if (colour != Cyan &&
+            std::find(atlasColours.begin(), atlasColours.end(), colour) == atlasColours.end()) {
+            atlasColours.push_back(colour);
+        }
+    }
+}
+
+std::uint32_t SceneCheck::backgroundAt(int x, int y) const {
+    return background.at(x * background.width / ScreenWidth, y * background.height / ScreenHeight);
+}
+
+bool SceneCheck::inAtlasColours(std::uint32_t colour) const {
+    return std::any_of(
+        atlasColours.begin(), atlasColours.end(),
+        [colour](std::uint32_t atlasColour) { return sameColour(colour, atlasColour); });
+}
+
+SpriteMatch SceneCheck::matchSprite(const Screenshot& screenshot, int left, int top) const {
+    SpriteMatch best{-1, 0.0, 0.0};
+    for (int frame = 0; frame < static_cast<int>(FrameLefts.size()); ++frame) {
+        int ink = 0;
+        int inkShown = 0;
+        int keyed = 0;
+        int keyedShown = 0;
+        for (int y = 0; y < SpriteSize; ++y) {
+            for (int x = 0; x < SpriteSize; ++x) {
+                const std::uint32_t drawn = sheet.at(FrameLefts[frame] + x, y);
+                const std::uint32_t shown = screenshot.at(left + x, top + y);
+                if (drawn == Cyan) {
+                    ++keyed;
+                    keyedShown += sameColour(shown, backgroundAt(left + x, top + y)) ? 1 : 0;
+                } else {
+                    ++ink;
+                    inkShown += sameColour(shown, drawn) ? 1 : 0;
+                }
+            }
+        }
+        const SpriteMatch match{frame, ink > 0 ? static_cast<double>(inkShown) / ink : 0.0,
+                                keyed > 0 ? static_cast<double>(keyedShown) / keyed : 0.0};
+        if (best.frame < 0 || match.inkShare + match.keyedShare > best.inkShare + best.keyedShare) {
+            best = match;
+        }
+    }
+    return best;
+}
+
+SceneReport SceneCheck::inspect(const Screenshot& screenshot) const {
+    SceneReport report{};
+    // The background is checked at the centre of every stretched source pixel.
+    const int stepX = ScreenWidth / background.width;
+    const int stepY = ScreenHeight / background.height;
+    for (int y = stepY / 2; y < ScreenHeight; y += std::max(stepY, 1)) {
+        for (int x = stepX / 2; x < ScreenWidth; x += std::max(stepX, 1)) {
+            if ((y >= TextBandTop && y < TextBandBottom) || inSprite(x, y)) {
+                continue;
+            }
+            ++report.backgroundSamples;
+            report.backgroundMismatches +=
+                sameColour(screenshot.at(x, y), backgroundAt(x, y)) ? 0 : 1;
+        }
+    }
+    for (std::size_t i = 0; i < SpriteLefts.size(); ++i) {
+        report.sprites[i] = matchSprite(screenshot, SpriteLefts[i], SpriteTop);
+    }
+    for (int y = TextBandTop; y < TextBandBottom; y += 2) {
+        for (int x = 0; x < ScreenWidth; x += 2) {
+            const std::uint32_t shown = screenshot.at(x, y);
+            if (sameColour(shown, backgroundAt(x, y))) {
+                continue;
+            }
+            ++report.textSamples;
+            report.textInAtlasColours += inAtlasColours(shown) ? 1 : 0;
+            report.textSamplesNearRightEdge += x >= ScreenWidth - 4 * 64 ? 1 : 0;
+        }
+    }
+    return report;
+}

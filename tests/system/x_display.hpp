@@ -1,0 +1,41 @@
+// A few Xlib calls the end-to-end tests need: find the intro's window by its title, close it the
+// way a window manager does, and take a picture of the whole screen.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The connection to the display named by DISPLAY.
+class XConnection {
+  public:
+    XConnection();
+    XConnection(const XConnection&) = delete;
+    XConnection& operator=(const XConnection&) = delete;
+    ~XConnection();
+
+    Display* display() const { return connection; }
+
+  private:
+    Display* connection;
+};
+
+// A viewable top-level window whose title is `title`, if there is one.
+std::optional<Window> findViewableWindow(const XConnection& x, const std::string& title);
+
+// Sends WM_DELETE_WINDOW as a WM_PROTOCOLS client message, as a window manager's close button does.
+void sendDeleteWindow(const XConnection& x, Window window);
+
+// The root window's pixels, 0xRRGGBB each, row by row.
+struct Screenshot {
+    int width;
+    int height;
+    std::vector<std::uint32_t> pixels;
+
+    std::uint32_t at(int x, int y) const { return pixels[y * width + x]; }
+};
+
+Screenshot takeScreenshot(const XConnection& x);
