@@ -101,6 +101,47 @@ void paintWater(Picture& p, Noise& noise) {
     }
 }
 
+// The harbour across the water: a lighthouse on the far shore and a boat at anchor.
+void paintHarbour(Picture& p) {
+    constexpr Rgb Silhouette{40, 22, 52};
+    constexpr Rgb Lamp{255, 236, 170};
+    const int foot = Horizon - 2;
+    const int lampY = foot - 23;
+
+    // The glow of the lamp on the evening haze, then the tower over it.
+    for (int dy = -5; dy <= 5; ++dy) {
+        for (int dx = -7; dx <= 7; ++dx) {
+            if (dx * dx + 3 * dy * dy <= 40) {
+                p.at(87 + dx, lampY + dy) = mix(p.at(87 + dx, lampY + dy), {255, 200, 130}, 0.22);
+            }
+        }
+    }
+    fillPolygon(p,
+                {{83.5, foot + 1.0}, {91.5, foot + 1.0}, {89.5, foot - 19.0}, {85.5, foot - 19.0}},
+                Silhouette);
+    for (int y = foot - 15; y < foot - 2; y += 5) {
+        for (int x = 85; x < 90; ++x) {
+            p.at(x, y) = {88, 46, 86};
+        }
+    }
+    for (int x = 84; x < 91; ++x) {
+        p.at(x, foot - 20) = Silhouette;  // the gallery
+    }
+    for (int x = 86; x < 89; ++x) {
+        p.at(x, lampY) = Lamp;
+        p.at(x, lampY + 1) = Lamp;
+        p.at(x, lampY + 2) = Silhouette;
+    }
+    fillPolygon(p, {{84.5, lampY + 0.0}, {90.5, lampY + 0.0}, {87.5, lampY - 4.0}}, Silhouette);
+
+    const double water = Horizon + 4;
+    fillPolygon(p, {{118, water - 2}, {134, water - 2}, {131, water + 1}, {121, water + 1}},
+                Silhouette);
+    fillCapsule(p, {126.5, water - 2}, {126.5, water - 19}, 1, Silhouette);
+    fillPolygon(p, {{125.5, water - 18}, {125.5, water - 2}, {118, water - 2}}, Silhouette);
+    fillPolygon(p, {{127.5, water - 15}, {127.5, water - 2}, {133, water - 2}}, Silhouette);
+}
+
 // A pale mud flat where the plovers wade, with a wet edge.
 void paintFlat(Picture& p) {
     for (int y = 112; y < 138; ++y) {
@@ -156,6 +197,7 @@ int main(int argc, char** argv) {
     Noise noise;
     paintSky(marsh, noise);
     paintWater(marsh, noise);
+    paintHarbour(marsh);
     paintFlat(marsh);
     paintReeds(marsh, noise);
     if (!writePng(marsh, argv[1])) {
