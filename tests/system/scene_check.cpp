@@ -132,17 +132,18 @@ SpriteMatch SceneCheck::matchSprite(const Screenshot& screenshot, int left, int 
 
 SceneReport SceneCheck::inspect(const Screenshot& screenshot) const {
     SceneReport report{};
-    // The background is checked at the centre of every stretched source pixel.
-    const int stepX = ScreenWidth / background.width;
-    const int stepY = ScreenHeight / background.height;
-    for (int y = stepY / 2; y < ScreenHeight; y += std::max(stepY, 1)) {
-        for (int x = stepX / 2; x < ScreenWidth; x += std::max(stepX, 1)) {
+    // The background is checked at the centre of every stretched source pixel, away from the
+    // edges where renderers may round differently.
+    for (int row = 0; row < background.height; ++row) {
+        const int y = (2 * row + 1) * ScreenHeight / (2 * background.height);
+        for (int column = 0; column < background.width; ++column) {
+            const int x = (2 * column + 1) * ScreenWidth / (2 * background.width);
             if ((y >= TextBandTop && y < TextBandBottom) || inSprite(x, y)) {
                 continue;
             }
             ++report.backgroundSamples;
             report.backgroundMismatches +=
-                sameColour(screenshot.at(x, y), backgroundAt(x, y)) ? 0 : 1;
+                sameColour(screenshot.at(x, y), background.at(column, row)) ? 0 : 1;
         }
     }
     for (std::size_t i = 0; i < SpriteLefts.size(); ++i) {
