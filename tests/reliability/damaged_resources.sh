@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# Runs the real intro against damaged copies of each resource file (empty, cut short, single bytes
+# and bursts overwritten, another format under the right name), one run per copy in a fresh
+# working directory. Each run must end with status 0 (the library took the file; the run is ended
+# with Escape) or with status 2 and a first line "panic: ...": never a signal, another status or
+# a hang. Prints the count of each outcome per file. Deterministic: the damage comes from a
+# fixed seed.
+# Usage: damaged_resources.sh BINARY RESOURCES_DIR FAILURES_DIR   (needs DISPLAY and xdotool)
+set -euo pipefail
+
+binary=$(realpath "$1")
+resources=$(realpath "$2")
+failures=$3
+here=$(dirname "$(realpath "$0")")
+source "$here/run_intro.sh"
+
+if [[ -z "${DISPLAY:-}" ]] || ! xdpyinfo >/dev/null 2>&1; then
+    echo "no X display: run under scripts/test.sh, which starts Xvfb" >&2
+    exit 1
+fi
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+
+files=(rosa.png font3.png plover2.png quietharbour.xm)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# As on a desktop session; without it libwayland writes a complaint of its own to standard error
+# whenever SDL looks for a Wayland display.
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR=$work/runtime
+rm -rf "$failures"
+RANDOM=20260501
+
+# A random offset below $1, wider than bash's 15-bit RANDOM.
+randomBelow() {
+    echo $((((RANDOM << 15) | RANDOM) % $1))
+}
+
+# $1 random bytes, as printf escapes.
+randomBytes() {
+    local escapes="" i
+    for ((i = 0; i < $1; i++)); do
+        escapes+=$(printf '\\x%02x' $((RANDOM % 256)))
+    done
+    printf '%s' "$escapes"
+}
+
+# Overwrites the file $1 at offset $2 with the bytes given as printf escapes in $3.
+overwrite() {
+    # shellcheck disable=SC2059
+    printf "$3" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
+}
+
+# Sets `case` to the path of the next case of the current resource, named NN-WHAT so that a
+# failure tells how to make it again.
+newCase() {
+    case=$into/$(printf '%02d' "$n")-$1
+    n=$((n + 1))
+}
+
+# Writes the damaged copies of resource $1 into directory $2, one file per case.
+makeCases() {
+    local name=$1 original=$resources/$1
+    into=$2 n=0
+    local size
+    size=$(stat -c %s "$original")
+
+    newCase empty
+    : >"$case"
+    # Cut inside the signature, the first header, the first chunks and all through the data.
+    local cut
+    for cut in 1 8 33 100 $((size / 8)) $((size / 3)) $((size / 2)) $((size - 12)) \
+        $((size - 1)); do
+        ((cut > 0 && cut < size)) || continue
+        newCase "cut-at-$cut"
+        head -c "$cut" "$original" >"$case"
+    done
+    # One byte overwritten: half of them in the headers, where the structure lives.
+    local i at
+    for i in $(seq 8); do
+        at=$(randomBelow $((i % 2 && size > 400 ? 400 : size)))
+        newCase "byte-at-$at"
+        cp "$original" "$case"
+        overwrite "$case" "$at" "$(randomBytes 1)"
+    done
+    # Bursts of 16 to 271 random bytes.
+    local length
+    for i in $(seq 5); do
+        at=$(randomBelow "$size")
+        length=$((16 + RANDOM % 256))
+        newCase "burst-at-$at-of-$length"
+        cp "$original" "$case"
+        overwrite "$case" "$at" "$(randomBytes "$length")"
+    done
+    # Another format under this name: text, and the other kind of resource.
+    newCase text
+    printf 'not a resource\n' >"$case"
+    if [[ "$name" == *.png ]]; then
+        newCase music-module
+        cp "$resources/quietharbour.xm" "$case"
+    else
+        newCase picture
+        cp "$resources/rosa.png" "$case"
+    fi
+}
+
+outcomes=(exit0 panic libpng+panic signal badexit hang)
+declare -A count
+failed=0
+for name in "${files[@]}"; do
+    for outcome in "${outcomes[@]}"; do
+        count[$name,$outcome]=0
+    done
+    cases=$work/cases-$name
+    mkdir -p "$cases"
+    makeCases "$name" "$cases"
+    for case in "$cases"/*; do
+        run=$work/run
+        rm -rf "$run"
+        mkdir -p "$run/resources"
+        for other in "${files[@]}"; do
+            ln -s "$resources/$other" "$run/resources/$other"
+        done
+        rm "$run/resources/$name"
+        cp "$case" "$run/resources/$name"
+
+        runIntro "$binary" "$run" 0 30
+        count[$name,$outcome]=$((count[$name,$outcome] + 1))
+        if [[ $outcome != exit0 && $outcome != panic && $outcome != libpng+panic ]]; then
+            failed=1
+            mkdir -p "$failures"
+            cp "$case" "$failures/$name-$(basename "$case")"
+            cp "$run/stderr" "$failures/$name-$(basename "$case").stderr"
+            echo "FAIL $name $(basename "$case"): $outcome (status ${exitStatus:-none}," \
+                "first line: ${firstLine:-none}); kept in $failures" >&2
+        fi
+    done
+done
+
+printf '%-18s' "resource" "${outcomes[@]}"
+echo
+for name in "${files[@]}"; do
+    printf '%-18s' "$name"
+    for outcome in "${outcomes[@]}"; do
+        printf '%-18s' "${count[$name,$outcome]}"
+    done
+    echo
+done
+exit "$failed"

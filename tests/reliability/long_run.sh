@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# A real run of the intro for a few minutes under X with the music playing through SDL's disk
+# audio driver, ended by Escape: it must keep running the whole time, end with status 0, and
+# have written music (not silence) at about the rate it plays.
+# Usage: long_run.sh BINARY RESOURCES_DIR SECONDS   (needs DISPLAY and xdotool)
+set -euo pipefail
+
+binary=$(realpath "$1")
+resources=$(realpath "$2")
+seconds=$3
+here=$(dirname "$(realpath "$0")")
+source "$here/run_intro.sh"
+
+if [[ -z "${DISPLAY:-}" ]] || ! xdpyinfo >/dev/null 2>&1; then
+    echo "no X display: run under scripts/test.sh, which starts Xvfb" >&2
+    exit 1
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# As on a desktop session; without it libwayland writes a complaint of its own to standard error
+# whenever SDL looks for a Wayland display.
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR=$work/runtime
+ln -s "$resources" "$work/resources"
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/music.raw
+
+started=$SECONDS
+runIntro "$binary" "$work" "$seconds" $((seconds + 60))
+elapsed=$((SECONDS - started))
+
+# 22050 frames a second of two 16-bit samples.
+bytes=$(stat -c %s "$work/music.raw" 2>/dev/null || echo 0)
+audioSeconds=$((bytes / (22050 * 4)))
+nonZero=$(head -c 4000000 "$work/music.raw" | tr -d '\0' | wc -c)
+echo "ran ${elapsed} s, ended: $outcome (status ${exitStatus:-none}); music written: ${audioSeconds} s" \
+    "($bytes bytes, $nonZero non-zero bytes in the first 4 MB)"
+
+failed=0
+if [[ $outcome != exit0 ]]; then
+    echo "FAIL: the run did not end with status 0; standard error:" >&2
+    cat "$work/stderr" >&2
+    failed=1
+fi
+if ((elapsed < seconds)); then
+    echo "FAIL: the run ended after ${elapsed} s, before Escape at ${seconds} s" >&2
+    failed=1
+fi
+# The disk driver paces itself by the buffer length; allow for a slow start and a busy machine.
+if ((audioSeconds < seconds / 2)); then
+    echo "FAIL: only ${audioSeconds} s of music written in ${elapsed} s" >&2
+    failed=1
+fi
+if ((nonZero < 100000)); then
+    echo "FAIL: the music written is (nearly) silent" >&2
+    failed=1
+fi
+exit "$failed"
