@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ostream>
 #include <stdexcept>
 
@@ -50,8 +51,11 @@ Rgb SoftwareTarget::pixel(int x, int y) const {
 
 ScratchFolder::ScratchFolder() {
     const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    // Parameterised tests carry a '/' in their names; one flat folder is easier to remove.
+    std::string name = test->name();
+    std::replace(name.begin(), name.end(), '/', '_');
     path = std::filesystem::temp_directory_path() /
-           ("marsh-waltz-" + std::to_string(getpid()) + "-" + test->name());
+           ("marsh-waltz-" + std::to_string(getpid()) + "-" + name);
     std::filesystem::remove_all(path);
     std::filesystem::create_directories(path);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string_view>
 #include <vector>
 
 #include "panic.hpp"
@@ -92,7 +93,8 @@ TEST(LoadPng, ReadsAnyPictureFormatByItsContent) {
 
 struct BrokenFile {
     const char* name;
-    std::size_t keptBytes;  // of a valid PNG; SIZE_MAX: no file at all
+    std::size_t keptBytes;      // of a valid PNG; SIZE_MAX: no file at all
+    std::string_view appended;  // bytes written after the kept ones
 };
 
 class LoadPngFailure : public testing::TestWithParam<BrokenFile> {};
@@ -106,6 +108,7 @@ TEST_P(LoadPngFailure, PanicsWithTheLibrarysErrorText) {
         std::ifstream in(valid, std::ios::binary);
         std::vector<char> bytes(GetParam().keptBytes);
         in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        bytes.insert(bytes.end(), GetParam().appended.begin(), GetParam().appended.end());
         std::ofstream(path, std::ios::binary)
             .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
@@ -121,11 +124,16 @@ TEST_P(LoadPngFailure, PanicsWithTheLibrarysErrorText) {
     }
 }
 
+// Cut just after an ancillary chunk's header: SDL_image alone would spin on this for ever.
+constexpr std::string_view CutGammaChunk{"\0\0\0\x04gAMA", 8};
+
 INSTANTIATE_TEST_SUITE_P(Files, LoadPngFailure,
-                         testing::Values(BrokenFile{"missing", SIZE_MAX}, BrokenFile{"empty", 0},
-                                         BrokenFile{"signature_only", 8},
-                                         BrokenFile{"header_only", 33},
-                                         BrokenFile{"cut_in_image_data", 60}),
+                         testing::Values(BrokenFile{"missing", SIZE_MAX, {}},
+                                         BrokenFile{"empty", 0, {}},
+                                         BrokenFile{"signature_only", 8, {}},
+                                         BrokenFile{"header_only", 33, {}},
+                                         BrokenFile{"cut_in_image_data", 60, {}},
+                                         BrokenFile{"cut_in_ancillary_chunk", 33, CutGammaChunk}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LoadPng, PanicsWhenTheTextureCannotBeMade) {
