@@ -28,7 +28,7 @@ struct Noise {
 // Sky colour by height, from the night overhead to the glow on the horizon.
 Rgb skyAt(double y) {
     struct Stop {
-        double y;
+        double y = 0;
         Rgb colour;
     };
     constexpr Stop Stops[] = {{0, {14, 12, 40}},    {40, {34, 22, 68}},   {66, {86, 40, 96}},

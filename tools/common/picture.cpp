@@ -1,6 +1,8 @@
 // PNG encoding for the generators: palette in order of first appearance, best of two row filters.
 #include "picture.hpp"
 
+// zlib then takes the input through a pointer to const, as deflate only reads it.
+#define ZLIB_CONST
 #include <zlib.h>
 
 #include <algorithm>
@@ -30,7 +32,7 @@ std::vector<std::uint8_t> deflateBytes(const std::vector<std::uint8_t>& raw) {
     z_stream stream{};
     deflateInit2(&stream, 9, Z_DEFLATED, 15, 9, Z_DEFAULT_STRATEGY);
     std::vector<std::uint8_t> out(deflateBound(&stream, uLong(raw.size())));
-    stream.next_in = const_cast<Bytef*>(raw.data());
+    stream.next_in = raw.data();
     stream.avail_in = uInt(raw.size());
     stream.next_out = out.data();
     stream.avail_out = uInt(out.size());

@@ -22,9 +22,11 @@ struct Picture {
 
     Picture(int w, int h, Rgb fill) : width(w), height(h), pixels(std::size_t(w) * h, fill) {}
 
-    bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+    [[nodiscard]] bool contains(int x, int y) const {
+        return x >= 0 && y >= 0 && x < width && y < height;
+    }
     Rgb& at(int x, int y) { return pixels[std::size_t(y) * width + x]; }
-    const Rgb& at(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
+    [[nodiscard]] const Rgb& at(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
     void plot(int x, int y, Rgb colour) {
         if (contains(x, y)) {
             at(x, y) = colour;

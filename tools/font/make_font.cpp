@@ -82,7 +82,7 @@ bool halfInside(const Grid& grid, int column, int row, int lx, int ly) {
 }
 
 std::vector<bool> glyphMask(const Grid& grid) {
-    std::vector<bool> mask(GlyphWidth * GlyphHeight, false);
+    std::vector<bool> mask(std::size_t(GlyphWidth) * GlyphHeight, false);
     for (int y = 0; y < GlyphHeight; ++y) {
         for (int x = 0; x < GlyphWidth; ++x) {
             const int column = x / UnitPixels;

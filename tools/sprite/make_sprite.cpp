@@ -72,6 +72,8 @@ void drawRipple(Picture& sheet, double left, double q) {
     const Point at = {left + footAt(0).x + 4, GroundY + 3};
     const double grow = q / 0.5;
     const double rx = 8 + 18 * grow, ry = 2 + 3 * grow;
+    // Summed steps, exactly as the committed sheet was drawn.
+    // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter)
     for (double t = 0; t < Tau; t += 0.02) {
         const bool dashed = int(t * 6) % 2 == 0 || grow < 0.4;
         if (dashed) {

@@ -303,7 +303,7 @@ Module compose() {
     song.rows.back()[Brush].parameter =
         std::uint8_t(closingTempo(int(song.rows.size()), module.speed, module.tempo));
 
-    constexpr std::size_t PatternRows = BarsPerPattern * RowsPerBar;
+    constexpr std::size_t PatternRows = std::size_t(BarsPerPattern) * RowsPerBar;
     for (std::size_t first = 0; first < song.rows.size(); first += PatternRows) {
         const std::size_t rows = std::min(PatternRows, song.rows.size() - first);
         Pattern pattern{int(rows), {}};
