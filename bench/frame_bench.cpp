@@ -148,6 +148,7 @@ std::string benchmarkName(std::string_view kind, std::string_view pass) {
 // Collects the median of every benchmark's repetitions while printing as usual.
 class MedianReporter : public benchmark::ConsoleReporter {
   public:
+    MedianReporter() : ConsoleReporter(OO_None) {}
     void ReportRuns(const std::vector<Run>& reports) override {
         ConsoleReporter::ReportRuns(reports);
         for (const Run& run : reports) {
@@ -258,6 +259,7 @@ int main(int argc, char** argv) {
     double fullTotal = 0;
     double floorTotal = 0;
     double scrollerTotal = 0;
+    double glyphsTotal = 0;
     double worstFullRatio = 0;
     std::printf("\n%6s %10s %10s %10s %10s %7s %8s %6s\n", "pass", "full us", "floor us",
                 "scroll us", "glyphs us", "glyphs", "full/flr", "sc/flr");
@@ -272,6 +274,7 @@ int main(int argc, char** argv) {
         fullTotal += full;
         floorTotal += floor;
         scrollerTotal += scroller;
+        glyphsTotal += glyphs;
         worstFullRatio = std::max(worstFullRatio, full / floor);
     }
 
@@ -281,6 +284,10 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(allocations.operatorNew),
                 static_cast<unsigned long long>(allocations.sdl));
     std::printf("worst position full/floor: %.2f\n", worstFullRatio);
+    // On this renderer every copy is drawn inside the call, so the scroller's time includes the
+    // on-screen glyph copies that the floor makes too; what is left is its per-character work.
+    std::printf("scroller less its on-screen glyph copies, against the floor: %.3f\n",
+                (scrollerTotal - glyphsTotal) / floorTotal);
     std::printf("full/floor: %.2f, allocations/pass: %llu, scroller/floor: %.2f\n",
                 fullTotal / floorTotal,
                 static_cast<unsigned long long>(perPassRoundedUp(

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Code-health and memory gates, run by scripts/test.sh after the tests: clang-format, cppcheck and
+# clang-tidy over the project's own code; the unit tests and the long counter run built with
+# AddressSanitizer and UndefinedBehaviorSanitizer; a valgrind memcheck of an end-to-end run of the
+# intro; and a short benchmark run that prints the frame, start-up and memory figures.
+# Uses the X server in $DISPLAY if it answers, else starts its own Xvfb.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc)
+failed=()
+step() { printf '\n== %s\n' "$*"; }
+fail() {
+    echo "FAILED: $*" >&2
+    failed+=("$*")
+}
+
+if [[ -z "${DISPLAY:-}" ]] || ! xdpyinfo >/dev/null 2>&1; then
+    export DISPLAY=:$((500 + RANDOM % 400))
+    Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    trap 'kill "$xvfb" 2>/dev/null || true' EXIT
+    for _ in $(seq 100); do
+        xdpyinfo >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+fi
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+
+step "clang-format"
+mapfile -t sources < <(git ls-files '*.cpp' '*.hpp' '*.h' '*.c')
+clang-format --dry-run -Werror "${sources[@]}" || fail "clang-format"
+
+step "cppcheck on src/ and tools/"
+cppcheck --std=c++20 --enable=all --inline-suppr --suppressions-list=.cppcheck-suppressions \
+    --error-exitcode=1 --quiet -I src src tools || fail "cppcheck"
+
+# One build with the sanitizers serves the sanitizer tests and, through its compile commands,
+# clang-tidy (the generators included).
+step "build with AddressSanitizer and UndefinedBehaviorSanitizer"
+sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMARSH_WALTZ_TESTS=ON -DMARSH_WALTZ_TOOLS=ON \
+    -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
+cmake --build build-asan -j"$jobs" --target unit_tests counters_long_run_test >/dev/null
+
+step "unit tests and the long counter run under the sanitizers"
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
+ctest --test-dir build-asan/tests/unit -j"$jobs" --output-on-failure --timeout 300 |
+    tail -n 3 || fail "unit tests under the sanitizers"
+ctest --test-dir build-asan -R '^counters_long_run$' --output-on-failure | tail -n 3 ||
+    fail "long counter run under the sanitizers"
+unset ASAN_OPTIONS UBSAN_OPTIONS
+
+step "clang-tidy on src/ and tools/"
+run-clang-tidy -p build-asan -quiet -j "$jobs" "^$PWD/(src|tools)/" >build-asan/clang-tidy.log 2>&1 ||
+    {
+        grep -E '(warning|error):' build-asan/clang-tidy.log | sort -u >&2
+        fail "clang-tidy"
+    }
+
+step "build the intro and the benchmarks (release)"
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g -DMARSH_WALTZ_TESTS=OFF \
+    -DMARSH_WALTZ_BENCH=ON >/dev/null
+cmake --build build-bench -j"$jobs" >/dev/null
+
+step "valgrind memcheck of an end-to-end run"
+bash tests/reliability/memcheck_run.sh build-bench/src/marsh-waltz resources \
+    tests/reliability/valgrind.supp build-bench/memcheck || fail "valgrind memcheck"
+
+step "benchmark figures (short run; printed, not judged, except allocations)"
+bash scripts/bench.sh --quick --no-build | tee build-bench/bench.log
+summary=$(tail -n 1 build-bench/bench.log)
+[[ "$summary" == *"allocations/pass: 0,"* ]] || fail "heap allocations in the frame pass"
+
+echo
+if ((${#failed[@]})); then
+    echo "checks failed: ${failed[*]}" >&2
+    exit 1
+fi
+echo "all checks passed"
