@@ -25,7 +25,7 @@ done
 if ((build)); then
     bash scripts/install-deps.sh --test
     cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g \
-        -DMARSH_WALTZ_TESTS=OFF -DMARSH_WALTZ_BENCH=ON >/dev/null
+        -DMARSH_WALTZ_TESTS=OFF -DMARSH_WALTZ_TOOLS=OFF -DMARSH_WALTZ_BENCH=ON >/dev/null
     cmake --build build-bench -j"$(nproc)" >/dev/null
 fi
 

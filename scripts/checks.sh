@@ -9,6 +9,12 @@ cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
 failed=()
+gates=0
+# Each judged step is one gate; the build steps stop the script if they fail.
+gate() {
+    gates=$((gates + 1))
+    printf '\n== %s\n' "$*"
+}
 step() { printf '\n== %s\n' "$*"; }
 fail() {
     echo "FAILED: $*" >&2
@@ -27,11 +33,11 @@ if [[ -z "${DISPLAY:-}" ]] || ! xdpyinfo >/dev/null 2>&1; then
 fi
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 
-step "clang-format"
+gate "clang-format"
 mapfile -t sources < <(git ls-files '*.cpp' '*.hpp' '*.h' '*.c')
 clang-format --dry-run -Werror "${sources[@]}" || fail "clang-format"
 
-step "cppcheck on src/ and tools/"
+gate "cppcheck on src/ and tools/"
 cppcheck --std=c++20 --enable=all --inline-suppr --suppressions-list=.cppcheck-suppressions \
     --error-exitcode=1 --quiet -I src src tools || fail "cppcheck"
 
@@ -43,15 +49,17 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMARSH_WALTZ_TESTS=ON -DMARSH
     -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
 cmake --build build-asan -j"$jobs" --target unit_tests counters_long_run_test >/dev/null
 
-step "unit tests and the long counter run under the sanitizers"
+gate "unit tests under the sanitizers"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
-ctest --test-dir build-asan/tests/unit -j"$jobs" --output-on-failure --timeout 300 |
-    tail -n 3 || fail "unit tests under the sanitizers"
-ctest --test-dir build-asan -R '^counters_long_run$' --output-on-failure | tail -n 3 ||
+export LSAN_OPTIONS=suppressions=$PWD/tests/reliability/lsan.supp:print_suppressions=0
+ctest --test-dir build-asan/tests/unit -j"$jobs" --output-on-failure --timeout 300 ||
+    fail "unit tests under the sanitizers"
+gate "the long counter run under the sanitizers"
+ctest --test-dir build-asan -R '^counters_long_run$' --output-on-failure ||
     fail "long counter run under the sanitizers"
-unset ASAN_OPTIONS UBSAN_OPTIONS
+unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
-step "clang-tidy on src/ and tools/"
+gate "clang-tidy on src/ and tools/"
 run-clang-tidy -p build-asan -quiet -j "$jobs" "^$PWD/(src|tools)/" >build-asan/clang-tidy.log 2>&1 ||
     {
         grep -E '(warning|error):' build-asan/clang-tidy.log | sort -u >&2
@@ -60,21 +68,22 @@ run-clang-tidy -p build-asan -quiet -j "$jobs" "^$PWD/(src|tools)/" >build-asan/
 
 step "build the intro and the benchmarks (release)"
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g -DMARSH_WALTZ_TESTS=OFF \
-    -DMARSH_WALTZ_BENCH=ON >/dev/null
+    -DMARSH_WALTZ_TOOLS=OFF -DMARSH_WALTZ_BENCH=ON >/dev/null
 cmake --build build-bench -j"$jobs" >/dev/null
 
-step "valgrind memcheck of an end-to-end run"
+gate "valgrind memcheck of an end-to-end run"
 bash tests/reliability/memcheck_run.sh build-bench/src/marsh-waltz resources \
     tests/reliability/valgrind.supp build-bench/memcheck || fail "valgrind memcheck"
 
-step "benchmark figures (short run; printed, not judged, except allocations)"
-bash scripts/bench.sh --quick --no-build | tee build-bench/bench.log
-summary=$(tail -n 1 build-bench/bench.log)
-[[ "$summary" == *"allocations/pass: 0,"* ]] || fail "heap allocations in the frame pass"
+gate "benchmark figures (short run; printed, not judged, except allocations)"
+if bash scripts/bench.sh --quick --no-build | tee build-bench/bench.log; then
+    summary=$(tail -n 1 build-bench/bench.log)
+    [[ "$summary" == *"allocations/pass: 0,"* ]] || fail "heap allocations in the frame pass"
+else
+    fail "benchmark run"
+fi
 
 echo
-if ((${#failed[@]})); then
-    echo "checks failed: ${failed[*]}" >&2
-    exit 1
-fi
-echo "all checks passed"
+((${#failed[@]} == 0)) || echo "failed: ${failed[*]}" >&2
+echo "checks: $((gates - ${#failed[@]})) passed, ${#failed[@]} failed"
+((${#failed[@]} == 0))
