@@ -60,11 +60,11 @@ ctest --test-dir build-asan -R '^counters_long_run$' --output-on-failure ||
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
 gate "clang-tidy on src/ and tools/"
-run-clang-tidy -p build-asan -quiet -j "$jobs" "^$PWD/(src|tools)/" >build-asan/clang-tidy.log 2>&1 ||
-    {
-        grep -E '(warning|error):' build-asan/clang-tidy.log | sort -u >&2
-        fail "clang-tidy"
-    }
+if ! run-clang-tidy -p build-asan -quiet -j "$jobs" "^$PWD/(src|tools)/" \
+    >build-asan/clang-tidy.log 2>&1; then
+    grep -E '(warning|error):' build-asan/clang-tidy.log | sort -u >&2
+    fail "clang-tidy"
+fi
 
 step "build the intro and the benchmarks (release)"
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g -DMARSH_WALTZ_TESTS=OFF \

@@ -33,8 +33,8 @@ elapsed=$((SECONDS - started))
 bytes=$(stat -c %s "$work/music.raw" 2>/dev/null || echo 0)
 audioSeconds=$((bytes / (22050 * 4)))
 nonZero=$(head -c 4000000 "$work/music.raw" | tr -d '\0' | wc -c)
-echo "ran ${elapsed} s, ended: $outcome (status ${exitStatus:-none}); music written: ${audioSeconds} s" \
-    "($bytes bytes, $nonZero non-zero bytes in the first 4 MB)"
+echo "ran ${elapsed} s, ended: $outcome (status ${exitStatus:-none});" \
+    "music written: ${audioSeconds} s ($bytes bytes, $nonZero non-zero bytes in the first 4 MB)"
 
 failed=0
 if [[ $outcome != exit0 ]]; then

@@ -43,11 +43,12 @@ fi
 # Every process leaves a log: the intro's own, and any child that a library forks (D-Bus starts
 # its launcher that way). Each log that holds a leak check is judged.
 checked=0
+summaryLines='definitely lost:|indirectly lost:|suppressed:|ERROR SUMMARY|All heap blocks'
 for log in "$logs"/memcheck.*.log; do
     grep -q -E 'LEAK SUMMARY|All heap blocks were freed' "$log" || continue
     checked=$((checked + 1))
     echo "$(basename "$log"):"
-    grep -h -E 'definitely lost:|indirectly lost:|suppressed:|ERROR SUMMARY|All heap blocks' "$log" |
+    grep -h -E "$summaryLines" "$log" |
         sed 's/^==[0-9]*== */    /'
     if grep -q 'are definitely lost' "$log"; then
         echo "FAIL: definitely lost blocks in $log:" >&2
