@@ -21,3 +21,6 @@ done
 export DISPLAY="$display"
 export SDL_AUDIODRIVER=dummy
 ctest --test-dir build-test --output-on-failure -j"$(nproc)" "$@"
+
+# The code-health, sanitizer and memory gates and the benchmark figures, on the same X server.
+bash scripts/checks.sh
