@@ -12,20 +12,13 @@ probe=$(realpath "$build/bench/libpresent_probe.so")
 starts=5
 runSeconds=10
 
-if [[ -z "${DISPLAY:-}" ]] || ! xdpyinfo >/dev/null 2>&1; then
-    export DISPLAY=:$((500 + RANDOM % 400))
-    Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb=$!
-    trap 'kill "$xvfb" 2>/dev/null || true' EXIT
-    for _ in $(seq 100); do
-        xdpyinfo >/dev/null 2>&1 && break
-        sleep 0.1
-    done
-fi
+source scripts/xvfb.sh
+trap stopXvfb EXIT
+ensureDisplay
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"; [[ -n "${xvfb:-}" ]] && kill "$xvfb" 2>/dev/null || true' EXIT
+trap 'rm -rf "$work"; stopXvfb' EXIT
 
 # Starts the intro, waits for its first presented frame, keeps it running for $1 seconds, reads
 # its peak resident memory, ends it with Escape. Prints "startupMs peakKiB".

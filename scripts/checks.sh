@@ -21,16 +21,9 @@ fail() {
     failed+=("$*")
 }
 
-if [[ -z "${DISPLAY:-}" ]] || ! xdpyinfo >/dev/null 2>&1; then
-    export DISPLAY=:$((500 + RANDOM % 400))
-    Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb=$!
-    trap 'kill "$xvfb" 2>/dev/null || true' EXIT
-    for _ in $(seq 100); do
-        xdpyinfo >/dev/null 2>&1 && break
-        sleep 0.1
-    done
-fi
+source scripts/xvfb.sh
+trap stopXvfb EXIT
+ensureDisplay
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 
 gate "clang-format"

@@ -13,21 +13,15 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DMARSH_WALTZ_TESTS=OFF >/dev/
 cmake --build "$build" -j"$(nproc)" --target marsh-waltz
 
 work=$(mktemp -d)
-display=:$((90 + RANDOM % 400))
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
 intro=""
 cleanUp() {
     [[ -n "$intro" ]] && kill "$intro" 2>/dev/null
-    kill "$xvfb" 2>/dev/null
+    stopXvfb
     rm -rf "$work"
 }
+source scripts/xvfb.sh
 trap cleanUp EXIT
-for _ in $(seq 100); do
-    xdpyinfo -display "$display" >/dev/null 2>&1 && break
-    sleep 0.1
-done
-export DISPLAY="$display"
+startXvfb
 
 # Run from the repository root, where resources/ lives; no sound card is needed.
 SDL_AUDIODRIVER=dummy "$build/src/marsh-waltz" &
