@@ -5,7 +5,9 @@
 
 startXvfb() {
     export DISPLAY=:$((100 + RANDOM % 800))
-    Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    # -noreset: by default the server resets whenever its last client leaves and drops any
+    # connection that arrives meanwhile; the intro started then would find no display.
+    Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
     xvfbPid=$!
     for _ in $(seq 100); do
         xdpyinfo >/dev/null 2>&1 && return 0
