@@ -30,18 +30,21 @@ export XDG_RUNTIME_DIR=$work/runtime
 rm -rf "$failures"
 RANDOM=20260501
 
-# A random offset below $1, wider than bash's 15-bit RANDOM.
+# Sets `random` to a random offset below $1, wider than bash's 15-bit RANDOM. Never called in
+# a command substitution: a subshell draws from a freshly seeded RANDOM, and the cases would no
+# longer be the same from run to run.
 randomBelow() {
-    echo $((((RANDOM << 15) | RANDOM) % $1))
+    random=$((((RANDOM << 15) | RANDOM) % $1))
 }
 
-# $1 random bytes, as printf escapes.
+# Sets `escapes` to $1 random bytes, as printf escapes.
 randomBytes() {
-    local escapes="" i
+    local i byte
+    escapes=""
     for ((i = 0; i < $1; i++)); do
-        escapes+=$(printf '\\x%02x' $((RANDOM % 256)))
+        printf -v byte '\\x%02x' $((RANDOM % 256))
+        escapes+=$byte
     done
-    printf '%s' "$escapes"
 }
 
 # Overwrites the file $1 at offset $2 with the bytes given as printf escapes in $3.
@@ -77,19 +80,23 @@ makeCases() {
     # One byte overwritten: half of them in the headers, where the structure lives.
     local i at
     for i in $(seq 8); do
-        at=$(randomBelow $((i % 2 && size > 400 ? 400 : size)))
+        randomBelow $((i % 2 && size > 400 ? 400 : size))
+        at=$random
         newCase "byte-at-$at"
         cp "$original" "$case"
-        overwrite "$case" "$at" "$(randomBytes 1)"
+        randomBytes 1
+        overwrite "$case" "$at" "$escapes"
     done
     # Bursts of 16 to 271 random bytes.
     local length
     for i in $(seq 5); do
-        at=$(randomBelow "$size")
+        randomBelow "$size"
+        at=$random
         length=$((16 + RANDOM % 256))
         newCase "burst-at-$at-of-$length"
         cp "$original" "$case"
-        overwrite "$case" "$at" "$(randomBytes "$length")"
+        randomBytes "$length"
+        overwrite "$case" "$at" "$escapes"
     done
     # Another format under this name: text, and the other kind of resource.
     newCase text
