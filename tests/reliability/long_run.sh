@@ -11,17 +11,11 @@ seconds=$3
 here=$(dirname "$(realpath "$0")")
 source "$here/run_intro.sh"
 
-if [[ -z "${DISPLAY:-}" ]] || ! xdpyinfo >/dev/null 2>&1; then
-    echo "no X display: run under scripts/test.sh, which starts Xvfb" >&2
-    exit 1
-fi
+requireDisplay
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# As on a desktop session; without it libwayland writes a complaint of its own to standard error
-# whenever SDL looks for a Wayland display.
-mkdir -m 700 "$work/runtime"
-export XDG_RUNTIME_DIR=$work/runtime
+useRuntimeDirectoryIn "$work"
 ln -s "$resources" "$work/resources"
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/music.raw
 

@@ -18,8 +18,7 @@ mkdir -p "$logs"
 logs=$(realpath "$logs")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -m 700 "$work/runtime"
-export XDG_RUNTIME_DIR=$work/runtime
+useRuntimeDirectoryIn "$work"
 ln -s "$resources" "$work/resources"
 
 # --keep-debuginfo keeps the GL driver's name on its frames after it is unloaded at exit.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the intro once in a given working directory and tells how it ended, for the reliability
-# tests. Sourced; needs DISPLAY (a real X server) and xdotool.
+# tests, with the set-up they share. Sourced; needs DISPLAY (a real X server) and xdotool.
 #
 # runIntro BINARY WORKDIR KEEP_SECONDS TIMEOUT_SECONDS
 #   Starts BINARY in WORKDIR. Once its window is mapped, waits KEEP_SECONDS, then sends Escape
@@ -8,6 +8,22 @@
 #   is killed. Sets outcome (exit0 | panic | libpng+panic | badexit | signal | hang),
 #   exitStatus and firstLine (of standard error); standard output and error are left in
 #   WORKDIR/stdout and WORKDIR/stderr.
+
+# Ends the calling script unless an X display answers.
+requireDisplay() {
+    if [[ -z "${DISPLAY:-}" ]] || ! xdpyinfo >/dev/null 2>&1; then
+        echo "no X display: run under scripts/test.sh, which starts Xvfb" >&2
+        exit 1
+    fi
+}
+
+# Gives the intro a private runtime directory under $1, as on a desktop session; without one
+# libwayland writes a complaint of its own to standard error whenever SDL looks for a Wayland
+# display.
+useRuntimeDirectoryIn() {
+    mkdir -m 700 "$1/runtime"
+    export XDG_RUNTIME_DIR=$1/runtime
+}
 
 # True while the process runs; an ended child that is not yet waited for is a zombie, not alive.
 isRunning() {
