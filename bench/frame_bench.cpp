@@ -93,7 +93,8 @@ Target makeTarget() {
 
 void fullPass(const Target& target, std::string_view msg, const Position& position) {
     sineCounter = position.counters.sineCounter;
-    drawFrame(target.scene, msg, position.counters);
+    drawFrame(target.scene, msg, position.counters.textFrameCounter,
+              position.counters.spriteFrameCounter);
 }
 
 // The least any program showing this frame must do.
@@ -180,12 +181,13 @@ AllocationCount countAllocations(const Target& target, std::string_view msg) {
     constexpr int Stride = 13;
     Counters counters = StartCounters;
     sineCounter = counters.sineCounter;
-    drawFrame(target.scene, msg, counters);  // anything SDL sets up lazily on first use
+    // Anything SDL sets up lazily on first use.
+    drawFrame(target.scene, msg, counters.textFrameCounter, counters.spriteFrameCounter);
     const std::uint64_t newBefore = operatorNewCount();
     const std::uint64_t sdlBefore = sdlAllocationCount();
     for (std::uint64_t pass = 0; pass < Passes; ++pass) {
         sineCounter = counters.sineCounter;
-        drawFrame(target.scene, msg, counters);
+        drawFrame(target.scene, msg, counters.textFrameCounter, counters.spriteFrameCounter);
         for (int step = 0; step < Stride; ++step) {
             counters = increaseCounters(counters);
         }

@@ -3,9 +3,11 @@
 #include "wave_scroller.hpp"
 
 Counters increaseCounters(const Counters& counters) {
+    constexpr auto SpriteFrameCount = static_cast<std::int64_t>(spriteFrames.size());
     const std::int64_t nextSpriteFrame = counters.spriteFrameCounter + 1;
     return {
-        .spriteFrameCounter = nextSpriteFrame / 12 >= 12 ? 0 : nextSpriteFrame,
+        .spriteFrameCounter =
+            nextSpriteFrame / PassesPerSpriteFrame >= SpriteFrameCount ? 0 : nextSpriteFrame,
         // Steps of 5 never land on the threshold, so every lap ends at 31555 and restarts at 0.
         .textFrameCounter =
             counters.textFrameCounter >= TextWrapOffset ? 0 : counters.textFrameCounter + 5,
@@ -26,30 +28,38 @@ bool drainEvents() {
     return quitRequested;
 }
 
-void drawFrame(const Scene& scene, std::string_view msg, const Counters& counters) {
+void drawFrame(const Scene& scene, std::string_view msg, std::int64_t textFrameCounter,
+               std::int64_t spriteFrameCounter) {
     SDL_SetRenderDrawColor(scene.renderer, 255, 255, 255, 255);
     SDL_RenderClear(scene.renderer);
     SDL_RenderCopy(scene.renderer, scene.backgroundTexture, nullptr, nullptr);
-    renderScrollingTextString(scene.renderer, scene.fontTexture,
-                              ScreenWidth - counters.textFrameCounter, TextYPos, msg);
-    const SDL_Rect& spriteFrame = spriteFrames[counters.spriteFrameCounter / 12];
+    renderScrollingTextString(scene.renderer, scene.fontTexture, ScreenWidth - textFrameCounter,
+                              TextYPos, msg);
+    const SDL_Rect& spriteFrame = spriteFrames[spriteFrameCounter / PassesPerSpriteFrame];
     for (const SDL_Rect& destination : spriteDestinations) {
         SDL_RenderCopy(scene.renderer, scene.spriteTexture, &spriteFrame, &destination);
     }
     SDL_RenderPresent(scene.renderer);
 }
 
+Counters startFrameLoop() {
+    sineCounter = StartCounters.sineCounter;
+    return StartCounters;
+}
+
+bool runFramePass(const Scene& scene, std::string_view msg, Counters& counters) {
+    const bool quitRequested = drainEvents();
+    drawFrame(scene, msg, counters.textFrameCounter, counters.spriteFrameCounter);
+    counters = increaseCounters(counters);
+    sineCounter = counters.sineCounter;
+    return !quitRequested;
+}
+
 void runFrameLoop(const Scene& scene, std::string_view msg) {
     // No timer of our own: presenting waits for vertical sync, which paces every pass.
+    Counters counters = startFrameLoop();
     bool running = true;
-    Counters counters = StartCounters;
-    sineCounter = counters.sineCounter;
     while (running) {
-        if (drainEvents()) {
-            running = false;
-        }
-        drawFrame(scene, msg, counters);
-        counters = increaseCounters(counters);
-        sineCounter = counters.sineCounter;
+        running = runFramePass(scene, msg, counters);
     }
 }

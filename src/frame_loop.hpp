@@ -9,19 +9,24 @@
 #include <string_view>
 
 #include "constants.hpp"
+#include "greeting.hpp"
 #include "startup.hpp"
 
+// Each sprite frame stays on screen for this many passes.
+inline constexpr std::int64_t PassesPerSpriteFrame = 12;
+
 struct Counters {
-    std::int64_t spriteFrameCounter;  // 0 to 143; twelve passes per sprite frame
+    std::int64_t spriteFrameCounter;  // sprite tick; the frame shown is this / PassesPerSpriteFrame
     std::int64_t textFrameCounter;    // scroll offset in pixels; -1000 at start, then laps from 0
-    double sineCounter;               // wave phase
+    double sineCounter;               // wave phase; the pass stores it into the global one
 };
 
 inline constexpr Counters StartCounters{0, -1000, 0.05};
 
-// Scroll offset from which the last glyph lies wholly left of the screen: 463 cells plus a
-// screen width. Fixed, as it is the greeting's lap.
-inline constexpr std::int64_t TextWrapOffset = 31552;
+// Scroll offset from which the last glyph lies wholly left of the screen: one cell per byte of
+// the greeting plus a screen width. Fixed, as it is the greeting's lap.
+inline constexpr std::int64_t TextWrapOffset =
+    ScreenWidth + static_cast<std::int64_t>(GreetingText.size()) * CharacterWidth;
 
 // Source cells of the twelve sprite frames. The sheet's cell at x 160 is never shown: frame 1
 // stands at x 320, and the sheet is drawn to match.
@@ -56,8 +61,19 @@ Counters increaseCounters(const Counters& counters);
 // Takes every pending event; true when a quit event or an Escape key event was among them.
 bool drainEvents();
 
-// Clears to white, stretches the background, draws the text and the sprite row, presents.
-void drawFrame(const Scene& scene, std::string_view msg, const Counters& counters);
+// Clears to white, stretches the background, draws the text at scroll offset textFrameCounter and
+// the sprite row's frame for spriteFrameCounter, presents. The text's wave phase is the
+// process-wide sineCounter, which the pass keeps in step with its counters.
+void drawFrame(const Scene& scene, std::string_view msg, std::int64_t textFrameCounter,
+               std::int64_t spriteFrameCounter);
 
-// Runs passes until a quit event or Escape; the pass that sees it is still drawn in full.
+// Puts the wave phase back to its start and gives the counters of the first pass.
+Counters startFrameLoop();
+
+// One pass: takes the pending events, draws and presents the frame, advances the counters. False
+// once the pass has seen a quit event or Escape; that pass is still drawn in full. Each shell
+// calls it in its own way: the desktop in a loop, the browser once per animation frame.
+bool runFramePass(const Scene& scene, std::string_view msg, Counters& counters);
+
+// Runs passes until a quit event or Escape.
 void runFrameLoop(const Scene& scene, std::string_view msg);

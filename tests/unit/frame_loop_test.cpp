@@ -159,7 +159,7 @@ TEST_F(WholeFrame, SpriteRowShowsTheCurrentEntryAtItsFourPlaces) {
         int sheetCell;  // entry 1 stands at cell 2: the cell at x 160 is never shown
     };
     for (const Case c : {Case{0, 0}, Case{11, 0}, Case{12, 2}, Case{60, 6}, Case{143, 12}}) {
-        drawFrame(scene(), "", {c.spriteFrameCounter, 0, 0.05});
+        drawFrame(scene(), "", 0, c.spriteFrameCounter);
         for (const int x : {380, 680, 980, 1280}) {
             EXPECT_EQ(target.pixel(x + 80, 680), cellColour(c.sheetCell))
                 << "counter " << c.spriteFrameCounter << ", sprite at x " << x;
@@ -171,13 +171,36 @@ TEST_F(WholeFrame, SpriteRowShowsTheCurrentEntryAtItsFourPlaces) {
 
 TEST_F(WholeFrame, TextEntersFromTheRightEdgeAtTheScrollOffset) {
     // Offset 0 puts the first cell just past the right edge; offset 100 puts it at x 1820.
-    drawFrame(scene(), "abc", {0, 0, 0.05});
+    drawFrame(scene(), "abc", 0, 0);
     EXPECT_EQ(target.pixel(1919, 264), Marsh);
 
-    drawFrame(scene(), "abc", {0, 100, 0.05});
+    drawFrame(scene(), "abc", 100, 0);
     EXPECT_EQ(target.pixel(1820 + 32, 200 + 64), cellColour(0));
     EXPECT_EQ(target.pixel(1820 + 64 + 32, 200 + waveShift(1, 0.05) + 64), cellColour(1));
     EXPECT_EQ(target.pixel(1820 + 2, 202), Marsh) << "keyed glyph frame";
+}
+
+TEST_F(WholeFrame, APassDrawsAdvancesTheCountersAndKeepsTheWavePhaseInStep) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    sineCounter = 7.0;  // left over from an earlier run: the first pass must not draw with it
+    Counters counters = startFrameLoop();
+    EXPECT_EQ(sineCounter, 0.05) << "startFrameLoop must reset the wave phase";
+
+    EXPECT_TRUE(runFramePass(scene(), "abc", counters)) << "an empty queue must keep it running";
+    EXPECT_EQ(counters.textFrameCounter, -995);
+    EXPECT_EQ(counters.spriteFrameCounter, 1);
+    EXPECT_EQ(sineCounter, counters.sineCounter) << "the pass must store the phase it advanced";
+    EXPECT_EQ(target.pixel(5, 5), Marsh);
+
+    SDL_Event escape{};
+    escape.type = SDL_KEYUP;
+    escape.key.keysym.sym = SDLK_ESCAPE;
+    ASSERT_EQ(SDL_PushEvent(&escape), 1) << SDL_GetError();
+    EXPECT_FALSE(runFramePass(scene(), "abc", counters)) << "Escape must end it after this pass";
+    EXPECT_EQ(counters.textFrameCounter, -990) << "the last pass must still advance the counters";
+    EXPECT_EQ(sineCounter, counters.sineCounter);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 }  // namespace
