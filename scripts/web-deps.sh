@@ -3,6 +3,7 @@
 # SDL2_image, SDL2_mixer and libmodplug for WebAssembly from Debian's own source packages, checked
 # against web/deps.sha256. The result is cached per recipe outside the work tree, so only the first
 # run on a machine pays. Prints the prefix on standard output; progress goes to standard error.
+# With --test it also installs Debian's Chromium for the browser tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -11,6 +12,7 @@ sudo=()
 apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=900)
 
 packages=(emscripten cmake make python3 xz-utils)
+[[ "${1:-}" == "--test" ]] && packages+=(chromium)
 missing=()
 for package in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
