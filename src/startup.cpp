@@ -49,8 +49,11 @@ Scene setUp(ReleaseList& releases) {
     if (!window) {
         panicWithSdlError();
     }
-    // A display that refuses the mode switch still gets the centred window.
+    // A display that refuses the mode switch still gets the centred window. In a browser the page
+    // takes full screen itself: SDL would refuse it on any screen smaller than the window.
+#ifndef __EMSCRIPTEN__
     SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
+#endif
     releases.push([window] { SDL_DestroyWindow(window); });
 
     // Vertical sync is the intro's only clock.

@@ -7,6 +7,11 @@ resources=$(cd "$1" && pwd)
 site=$2
 mkdir -p "$site"
 cd "$site"
-# Relative names, so the loader fetches intro.data from wherever the page is served.
-python3 /usr/share/emscripten/tools/file_packager.py intro.data \
-    --preload "$resources@resources" --js-output=intro-data.js >/dev/null
+# Relative names, so the loader fetches intro.data from wherever the page is served. The packager
+# reminds us on every run of the -sFORCE_FILESYSTEM that web/CMakeLists.txt links with: its
+# output is shown only when it fails.
+if ! output=$(python3 /usr/share/emscripten/tools/file_packager.py intro.data \
+    --preload "$resources@resources" --js-output=intro-data.js 2>&1); then
+    echo "$output" >&2
+    exit 1
+fi

@@ -1,7 +1,7 @@
 // The web edition in headless Chromium, against the built site served locally: the start screen,
 // the scene, the music, the end and the replay, and the fatal report for damaged resources.
 import assert from 'node:assert/strict';
-import { mkdirSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
+import { mkdirSync, rmSync, statSync, truncateSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { SceneCheck, changedSamples, pixelsOf } from './scene.mjs';
@@ -167,6 +167,14 @@ const damagedResources = [
     name: 'the glyph atlas cut to nothing',
     damage: (folder) => truncateSync(join(folder, 'font3.png'), 0),
     report: 'panic: Unsupported image format',
+  },
+  {
+    name: 'the sprite sheet cut in half',
+    damage: (folder) => {
+      const file = join(folder, 'plover2.png');
+      truncateSync(file, Math.floor(statSync(file).size / 2));
+    },
+    report: 'panic: Error reading the PNG file.',
   },
   {
     name: 'the music module missing',

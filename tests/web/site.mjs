@@ -37,7 +37,11 @@ export function serve(folder) {
     server.listen(0, '127.0.0.1', () => {
       done({
         url: `http://127.0.0.1:${server.address().port}/`,
-        close: () => new Promise((closed) => server.close(closed)),
+        // The browser keeps its connections open; close does not wait for them.
+        close: () => new Promise((closed) => {
+          server.close(closed);
+          server.closeAllConnections();
+        }),
       });
     });
   });

@@ -5,18 +5,20 @@
 
 const pacing = { gestureAt: 0, firstPassAt: 0, passes: 0 };
 window.marshWaltzPacing = pacing;
+let ready = false;
 
 function show(state, report) {
   if (state === 'start') {
+    ready = true;
     document.getElementById('hint').textContent = 'click or press any key';
   }
   if (state === 'failed') {
     document.getElementById('panic').textContent = report;
   }
+  if ((state === 'ended' || state === 'failed') && document.fullscreenElement) {
+    document.exitFullscreen().catch(() => {});
+  }
   if (state === 'ended') {
-    if (document.fullscreenElement) {
-      document.exitFullscreen().catch(() => {});
-    }
     document.getElementById('again').focus();
   }
   document.body.dataset.state = state;
@@ -37,12 +39,17 @@ var Module = {
   onAbort: (what) => show('failed', `panic: ${what}`),
 };
 
-// The moment of the start gesture, before the intro's own handler sees it.
+// The start gesture, seen before the intro's own handler: the whole page goes full screen where the
+// browser allows it (the canvas is scaled to fit either way), and the moment is kept for the
+// benchmark.
 for (const type of ['keydown', 'click']) {
   window.addEventListener(type, (event) => {
     const waiting = ['start', 'ended'].includes(document.body.dataset.state);
-    if (waiting && event.key !== 'Escape') {
+    if (waiting && ready && event.key !== 'Escape') {
       pacing.gestureAt = performance.now();
+      if (document.fullscreenEnabled && !document.fullscreenElement) {
+        document.documentElement.requestFullscreen({ navigationUI: 'hide' }).catch(() => {});
+      }
     }
   }, true);
 }
