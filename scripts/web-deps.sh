@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The web edition's toolchain and libraries: installs Debian's emscripten, then builds SDL2,
-# SDL2_image, SDL2_mixer and libmodplug for WebAssembly from Debian's own source packages, checked
-# against web/deps.sha256. The result is cached per recipe outside the work tree, so only the first
-# run on a machine pays. Prints the prefix on standard output; progress goes to standard error.
+# SDL2_image (with libpng and zlib: the desktop's PNG decoder, so a damaged picture gets the
+# desktop's report), SDL2_mixer and libmodplug for WebAssembly from Debian's own source
+# packages, checked against web/deps.sha256. The result is cached per recipe outside the work
+# tree, so only the first run on a machine pays. Prints the prefix on standard output; progress
+# goes to standard error.
 # With --test it also installs Debian's Chromium for the browser tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,7 +13,7 @@ sudo=()
 [[ $(id -u) -ne 0 ]] && sudo=(sudo)
 apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=900)
 
-packages=(emscripten cmake make python3 xz-utils)
+packages=(emscripten cmake make python3 xz-utils bzip2)
 [[ "${1:-}" == "--test" ]] && packages+=(chromium)
 missing=()
 for package in "${packages[@]}"; do
@@ -30,9 +32,9 @@ export NODE_PATH=/usr/share/nodejs
 
 # Everything that shapes the result names the cache folder: this recipe, the pinned sources and
 # the compiler.
-key=$(cat "$0" "$root/web/deps.sha256" <(emcc --version | head -n1) | sha256sum | cut -c1-16)
+key=$(cat "$0" "$root/web/deps.sha256" <(emcc --version | sed -n 1p) | sha256sum | cut -c1-16)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/marsh-waltz/web-deps
-prefix=$cache/sdl2-2.26.5-image-2.6.3-mixer-2.6.2-modplug-0.8.9-$key
+prefix=$cache/sdl2-2.26.5-$key
 if [[ -f $prefix/.complete ]]; then
     echo "$prefix"
     exit 0
@@ -65,7 +67,7 @@ fail() {
 
 echo "Fetching the source packages" >&2
 mkdir "$work/sources" && cd "$work/sources"
-sourcePackages=(libsdl2 libsdl2-image libsdl2-mixer libmodplug)
+sourcePackages=(libsdl2 libsdl2-image libsdl2-mixer libmodplug libpng1.6 zlib)
 if ! apt-get -q source --download-only "${sourcePackages[@]}" >"$log" 2>&1; then
     # The source index may be missing or stale.
     "${apt[@]}" update >&2
@@ -101,6 +103,19 @@ echo "Building libmodplug (about a minute)" >&2
     emmake make install
 ) >"$log" 2>&1 || fail "libmodplug"
 
+echo "Building zlib and libpng" >&2
+(
+    cd zlib-1.2.13.dfsg
+    CFLAGS="$sizeFlags" emconfigure ./configure --static --prefix="$build"
+    emmake make -j"$jobs" libz.a
+    emmake make install
+) >"$log" 2>&1 || fail "zlib"
+emcmake cmake -S libpng-1.6.39 -B build-png "${cmakeCommon[@]}" -DPNG_SHARED=OFF -DPNG_STATIC=ON \
+    -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DPNG_HARDWARE_OPTIMIZATIONS=OFF \
+    -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=ON "-DZLIB_LIBRARY=$build/lib/libz.a" \
+    "-DZLIB_INCLUDE_DIR=$build/include" >"$log" 2>&1 || fail "libpng configure"
+(cmake --build build-png -j"$jobs" && cmake --install build-png) >"$log" 2>&1 || fail "libpng"
+
 echo "Building SDL2 (about ten minutes: its configure checks each run emcc)" >&2
 # Only the subsystems and drivers the intro uses; SDL_Init still asks for joystick and haptic.
 emcmake cmake -S SDL2-2.26.5 -B build-sdl2 "${cmakeCommon[@]}" -DSDL_SHARED=OFF -DSDL_STATIC=ON \
@@ -118,8 +133,10 @@ for format in AVIF BMP GIF JPG JXL LBM PCX PNM QOI SVG TGA TIF WEBP XCF XPM XV; 
 done
 emcmake cmake -S SDL2_image-2.6.3 -B build-image "${cmakeCommon[@]}" \
     "-DSDL2_DIR=$build/lib/cmake/SDL2" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_SAMPLES=OFF \
-    -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_PNG=ON \
-    -DSDL2IMAGE_PNG_SAVE=OFF "${imageFormats[@]}" >"$log" 2>&1 || fail "SDL2_image configure"
+    -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=OFF -DSDL2IMAGE_PNG=ON \
+    -DSDL2IMAGE_PNG_SAVE=OFF "${imageFormats[@]}" "-DPNG_LIBRARY=$build/lib/libpng16.a" \
+    "-DPNG_PNG_INCLUDE_DIR=$build/include" "-DZLIB_LIBRARY=$build/lib/libz.a" \
+    "-DZLIB_INCLUDE_DIR=$build/include" >"$log" 2>&1 || fail "SDL2_image configure"
 (cmake --build build-image -j"$jobs" && cmake --install build-image) >"$log" 2>&1 ||
     fail "SDL2_image"
 

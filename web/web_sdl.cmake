@@ -7,11 +7,13 @@ if(NOT EXISTS "${MARSH_WALTZ_WEB_DEPS}/.complete")
 endif()
 
 add_library(PkgConfig::SDL INTERFACE IMPORTED)
-# SDL_mixer and SDL_image before SDL, which they call.
+# Each library before those it calls.
 target_link_libraries(PkgConfig::SDL INTERFACE
     "${MARSH_WALTZ_WEB_DEPS}/lib/libSDL2_mixer.a"
     "${MARSH_WALTZ_WEB_DEPS}/lib/libmodplug.a"
     "${MARSH_WALTZ_WEB_DEPS}/lib/libSDL2_image.a"
+    "${MARSH_WALTZ_WEB_DEPS}/lib/libpng16.a"
+    "${MARSH_WALTZ_WEB_DEPS}/lib/libz.a"
     "${MARSH_WALTZ_WEB_DEPS}/lib/libSDL2.a")
 target_include_directories(PkgConfig::SDL SYSTEM INTERFACE "${MARSH_WALTZ_WEB_DEPS}/include/SDL2")
 
