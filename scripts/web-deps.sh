@@ -97,8 +97,10 @@ echo "Building libmodplug (about a minute)" >&2
 (
     cd libmodplug-0.8.9.0
     # Its config.sub predates wasm32, and configure cannot run test programs here.
+    # Its basic support keeps the XM reader (tried first, as on the desktop) and drops the
+    # readers of formats the intro never plays.
     emconfigure ./configure --host=i686-pc-linux-gnu --prefix="$build" --enable-static \
-        --disable-shared CFLAGS="$sizeFlags" CXXFLAGS="$sizeFlags"
+        --disable-shared CFLAGS="$sizeFlags" CXXFLAGS="$sizeFlags -DMODPLUG_BASIC_SUPPORT"
     emmake make -j"$jobs"
     emmake make install
 ) >"$log" 2>&1 || fail "libmodplug"
@@ -118,7 +120,11 @@ emcmake cmake -S libpng-1.6.39 -B build-png "${cmakeCommon[@]}" -DPNG_SHARED=OFF
 
 echo "Building SDL2 (about ten minutes: its configure checks each run emcc)" >&2
 # Only the subsystems and drivers the intro uses; SDL_Init still asks for joystick and haptic.
-emcmake cmake -S SDL2-2.26.5 -B build-sdl2 "${cmakeCommon[@]}" -DSDL_SHARED=OFF -DSDL_STATIC=ON \
+# Nor SDL's software renderer, YUV and run-length code or generated blitters: the intro draws with
+# the accelerated renderer and converts only its paletted pictures at start-up.
+leanSdl="-DSDL_VIDEO_RENDER_SW=0 -DSDL_HAVE_YUV=0 -DSDL_HAVE_RLE=0 -DSDL_HAVE_BLIT_AUTO=0"
+emcmake cmake -S SDL2-2.26.5 -B build-sdl2 "${cmakeCommon[@]}" "-DCMAKE_C_FLAGS=$leanSdl" \
+    -DSDL_SHARED=OFF -DSDL_STATIC=ON \
     -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON -DSDL_CCACHE=OFF -DSDL_PTHREADS=OFF \
     -DSDL_POWER=OFF -DSDL_SENSOR=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_FILESYSTEM=OFF \
     -DSDL_HIDAPI=OFF -DSDL_DISKAUDIO=OFF -DSDL_DUMMYAUDIO=OFF -DSDL_DUMMYVIDEO=OFF \
