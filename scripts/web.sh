@@ -8,8 +8,12 @@ cd "$(dirname "$0")/.."
 prefix=$(bash scripts/web-deps.sh)
 # Debian's emcc finds its acorn only there.
 export NODE_PATH=/usr/share/nodejs
-emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=MinSizeRel -DMARSH_WALTZ_TESTS=OFF \
-    "-DMARSH_WALTZ_WEB_DEPS=$prefix" >/dev/null
+# Configure's chatter is shown only when it fails.
+if ! output=$(emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=MinSizeRel \
+    -DMARSH_WALTZ_TESTS=OFF "-DMARSH_WALTZ_WEB_DEPS=$prefix" 2>&1); then
+    echo "$output" >&2
+    exit 1
+fi
 cmake --build build-web -j"$(nproc)"
 
 [[ "${1:-}" == "--build-only" ]] && exit 0

@@ -68,7 +68,8 @@ describe('the page before the start', () => {
         assert.equal(await stateOf(page), 'start');
         assert.equal(await page.$eval('h1', (title) => title.textContent), 'Marsh Waltz');
         await page.close();
-        assert.deepEqual(problems, [], 'the page logged errors or missed files while loading');
+        assert.deepEqual(problems, [], 'the page logged errors or missed files while loading; ' +
+          'serve it with scripts/web.sh and look at the browser console');
       } finally {
         await server.close();
       }
@@ -192,7 +193,9 @@ describe('a damaged resource stops the start with the desktop\'s report on the p
         const { page } = await openPage(browser, server.url);
         await pressToStart(page);
         await waitForState(page, 'failed');
-        assert.equal(await page.$eval('#panic', (panic) => panic.textContent), report);
+        assert.equal(await page.$eval('#panic', (panic) => panic.textContent), report,
+          'the page reports this fault differently from the desktop: compare the web ' +
+          'libraries (scripts/web-deps.sh) with the desktop ones');
         assert.equal(await page.evaluate(() => Module.SDL2?.audioContext), undefined,
           'the audio device is still open after the failure: the releases did not run');
         await page.close();

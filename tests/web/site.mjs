@@ -26,7 +26,8 @@ export function serve(folder) {
     const file = join(folder, path.endsWith('/') ? `${path}index.html` : path);
     try {
       const body = readFileSync(file);
-      response.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'application/octet-stream' });
+      const type = types[extname(file)] ?? 'application/octet-stream';
+      response.writeHead(200, { 'Content-Type': type });
       response.end(body);
     } catch {
       response.writeHead(404);
@@ -115,7 +116,8 @@ export function stateOf(page) {
 }
 
 export async function waitForState(page, state, timeout = 30000) {
-  await page.waitForFunction((wanted) => document.body.dataset.state === wanted, { timeout }, state);
+  await page.waitForFunction((wanted) => document.body.dataset.state === wanted, { timeout },
+    state);
 }
 
 // The start screen is up once the intro has loaded and the hint asks for a gesture.
@@ -135,6 +137,8 @@ export async function waitForPasses(page, count, timeout = 60000) {
 // (the canvas keeps no drawing buffer to read back).
 export async function grabScreen(page) {
   const { PNG } = await import('pngjs');
-  const png = await page.screenshot({ type: 'png', clip: { x: 0, y: 0, width: Width, height: Height } });
+  const png = await page.screenshot({
+    type: 'png', clip: { x: 0, y: 0, width: Width, height: Height },
+  });
   return PNG.sync.read(Buffer.from(png));
 }
