@@ -215,6 +215,11 @@ struct OutputCase {
     int height;
 };
 
+// gtest names the case instead of dumping its bytes.
+void PrintTo(const OutputCase& output, std::ostream* stream) {
+    *stream << output.name;
+}
+
 class FrameOnOutput : public testing::TestWithParam<OutputCase> {
   protected:
     void SetUp() override {
