@@ -49,7 +49,7 @@ TEST_P(Regeneration, GivesTheCommittedBytes) {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
     const std::vector<char> made = bytesOf(output);
-    const std::vector<char> committed = bytesOf(fs::path(RESOURCE_DIR) / GetParam().file);
+    const std::vector<char> committed = bytesOf(fs::path(RESOURCES_DIR) / GetParam().file);
     fs::remove_all(scratch);
     EXPECT_FALSE(made.empty());
     EXPECT_EQ(made.size(), committed.size());
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Resources, Regeneration, testing::ValuesIn(Resources),
 TEST(ResourceSize, AllFourFitIn64KiB) {
     std::uintmax_t total = 0;
     for (const Generated& resource : Resources) {
-        const std::uintmax_t size = fs::file_size(fs::path(RESOURCE_DIR) / resource.file);
+        const std::uintmax_t size = fs::file_size(fs::path(RESOURCES_DIR) / resource.file);
         std::printf("%-16s %6ju bytes\n", resource.file, size);
         total += size;
     }
