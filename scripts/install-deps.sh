@@ -8,6 +8,8 @@ if [[ "${1:-}" == "--test" ]]; then
     packages+=(libgtest-dev libgmock-dev xvfb xauth xdotool libx11-dev x11-utils zlib1g-dev)
     # The install and package tests, and the screenshot for the README.
     packages+=(dpkg-dev desktop-file-utils file procps imagemagick)
+    # The package's and the desktop's own checkers: lintian, appstreamcli, man and groff.
+    packages+=(lintian appstream man-db groff-base)
     # The code-health and memory gates and the benchmarks (scripts/checks.sh, scripts/bench.sh).
     packages+=(clang-format clang-tidy cppcheck valgrind libbenchmark-dev)
 fi
