@@ -10,6 +10,8 @@ if [[ "${1:-}" == "--test" ]]; then
     packages+=(openbox)
     # The install and package tests, and the screenshot for the README.
     packages+=(dpkg-dev desktop-file-utils file procps imagemagick)
+    # The package's and the desktop's own checkers: lintian, appstreamcli, man and groff.
+    packages+=(lintian appstream man-db groff-base)
     # The code-health and memory gates and the benchmarks (scripts/checks.sh, scripts/bench.sh).
     packages+=(clang-format clang-tidy cppcheck valgrind libbenchmark-dev)
 fi

@@ -1,9 +1,11 @@
-// The frame loop: counters over long runs, the event rule on a real SDL queue, and whole frames
-// drawn on a software renderer.
+// The frame loop: the wave phase's growth, the event rule on a real SDL queue, and whole frames
+// drawn on a software renderer. The sprite and scroll counters are checked pass by pass in
+// tests/reliability/counters_long_run_test.cpp, which is quick enough for the unit runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,33 +15,6 @@
 #include "wave_scroller.hpp"
 
 namespace {
-
-TEST(IncreaseCounters, SpriteEntryCyclesEveryHundredFortyFourPasses) {
-    Counters counters = StartCounters;
-    for (int pass = 1; pass <= 1000; ++pass) {
-        const std::int64_t entry = counters.spriteFrameCounter / 12;
-        ASSERT_EQ(entry, ((pass - 1) % 144) / 12) << "pass " << pass;
-        counters = increaseCounters(counters);
-    }
-}
-
-TEST(IncreaseCounters, ScrollLapsWrapToZeroNeverBackToTheStart) {
-    // The passes after which the offset restarts: a first lap of 6512, then laps of 6312.
-    std::vector<int> wraps;
-    Counters counters = StartCounters;
-    for (int pass = 1; pass <= 26000; ++pass) {
-        ASSERT_GE(counters.textFrameCounter, pass <= 6512 ? -1000 : 0) << "pass " << pass;
-        ASSERT_LE(counters.textFrameCounter, 31555) << "pass " << pass;
-        const Counters next = increaseCounters(counters);
-        if (next.textFrameCounter < counters.textFrameCounter) {
-            EXPECT_EQ(counters.textFrameCounter, 31555);
-            EXPECT_EQ(next.textFrameCounter, 0);
-            wraps.push_back(pass);
-        }
-        counters = next;
-    }
-    EXPECT_EQ(wraps, (std::vector<int>{6512, 12824, 19136, 25448}));
-}
 
 TEST(IncreaseCounters, WavePhaseGrowsByRepeatedAdditionWithoutWrapping) {
     Counters counters = StartCounters;
