@@ -6,6 +6,7 @@
 #include <string>
 
 #include "constants.hpp"
+#include "frame_loop.hpp"
 #include "panic.hpp"
 #include "texture_loader.hpp"
 
@@ -16,6 +17,20 @@ constexpr Uint32 SdlSubsystems = SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDE
                                  SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC | SDL_INIT_GAMECONTROLLER |
                                  SDL_INIT_EVENTS;
 static_assert(SdlSubsystems == 0x7231);
+
+// The size of the mode the full-screen switch will end in: 1920 x 1080 where the display has it,
+// else the next larger mode, else (a smaller screen) the desktop. The window starts at that size
+// because without a window manager nothing resizes it for the switch, while SDL draws for the
+// mode's size all the same.
+SDL_Point windowSizeForTheSwitch() {
+    const SDL_DisplayMode wanted{0, ScreenWidth, ScreenHeight, 0, nullptr};
+    SDL_DisplayMode mode{};
+    if (SDL_GetClosestDisplayMode(0, &wanted, &mode) == nullptr &&
+        SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+        return {ScreenWidth, ScreenHeight};
+    }
+    return {mode.w, mode.h};
+}
 
 }  // namespace
 
@@ -43,13 +58,14 @@ Scene setUp(ReleaseList& releases) {
     }
     releases.push(Mix_Quit);
 
+    const SDL_Point windowSize = windowSizeForTheSwitch();
     SDL_Window* window =
-        SDL_CreateWindow("Marsh Waltz", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth,
-                         ScreenHeight, SDL_WINDOW_SHOWN);
+        SDL_CreateWindow("Marsh Waltz", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         windowSize.x, windowSize.y, SDL_WINDOW_SHOWN);
     if (!window) {
         panicWithSdlError();
     }
-    // A display that refuses the mode switch still gets the centred window.
+    // A display that refuses the mode switch keeps its own mode; the scene is scaled to fit it.
     SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
     releases.push([window] { SDL_DestroyWindow(window); });
 
@@ -60,6 +76,10 @@ Scene setUp(ReleaseList& releases) {
         panicWithSdlError();
     }
     releases.push([renderer] { SDL_DestroyRenderer(renderer); });
+    // Nearest, whatever the environment asks: the stretched background stays sharp at 1920 x 1080,
+    // and scaled pixel art keeps hard edges and its own colours. Read when each texture is made.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    fitSceneToOutput(renderer);
 
     SDL_Texture* backgroundTexture = loadPNG(renderer, "resources/rosa.png", false);
     releases.push([backgroundTexture] { SDL_DestroyTexture(backgroundTexture); });
