@@ -23,7 +23,7 @@ void hangUpAsTermination(int /*signal*/) {
 
 // Like SDL with its own signals, leaves a hang-up that the parent ignores (nohup) ignored.
 void endOnHangUpAsOnTermination() {
-    struct sigaction action{};
+    struct sigaction action {};
     sigaction(SIGHUP, nullptr, &action);
     if (action.sa_handler == SIG_DFL) {
         action.sa_handler = hangUpAsTermination;
