@@ -1,6 +1,5 @@
 // Marsh Waltz: set up, run the frame loop until Escape or a quit event, tear down.
-#include <signal.h>
-
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -42,13 +41,7 @@ int main() {
         ReleaseList releases;
         const Scene scene = setUp(releases);
         watchXErrors();  // again, in place of SDL's own handler
-        // No timer of our own: presenting waits for vertical sync, which paces every pass.
-        Counters counters = startFrameLoop();
-        bool running = true;
-        while (running) {
-            running = runFramePass(scene, msg, counters);
-            throwOnXError(SDL_RenderGetWindow(scene.renderer));
-        }
+        runFrameLoop(scene, msg, [&scene] { throwOnXError(SDL_RenderGetWindow(scene.renderer)); });
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "panic: %s\n", failure.what());
         return 2;

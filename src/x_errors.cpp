@@ -4,6 +4,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <array>
 #include <atomic>
 #include <string>
 
@@ -16,6 +17,8 @@ XErrorEvent firstError;
 std::atomic<bool> errorNoted{false};
 
 // Called by Xlib with its display lock held: no request to the server may be made from here.
+// The signature is Xlib's XErrorHandler.
+// cppcheck-suppress constParameter
 int noteXError(Display* /*display*/, XErrorEvent* error) {
     if (!errorNoted.load()) {
         firstError = *error;
@@ -58,11 +61,13 @@ void throwOnXError(SDL_Window* window) {
         return;
     }
     // Core error texts come from Xlib's local database, not from the server.
-    char text[256] = "";
-    XGetErrorText(firstError.display, firstError.error_code, text, sizeof text);
+    std::array<char, 256> buffer{};
+    XGetErrorText(firstError.display, firstError.error_code, buffer.data(),
+                  static_cast<int>(buffer.size()));
+    const std::string text = buffer.data();
     if (firstError.error_code != BadWindow && firstError.error_code != BadDrawable) {
-        throw Panic(std::string("X error: ") + text);
+        throw Panic("X error: " + text);
     }
     markWindowHidden(window);
-    throw Panic(std::string("the window was destroyed by another program (X error: ") + text + ")");
+    throw Panic("the window was destroyed by another program (X error: " + text + ")");
 }
