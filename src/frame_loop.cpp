@@ -66,11 +66,13 @@ bool runFramePass(const Scene& scene, std::string_view msg, Counters& counters) 
     return !quitRequested;
 }
 
-void runFrameLoop(const Scene& scene, std::string_view msg) {
+void runFrameLoop(const Scene& scene, std::string_view msg,
+                  const std::function<void()>& afterPass) {
     // No timer of our own: presenting waits for vertical sync, which paces every pass.
     Counters counters = startFrameLoop();
     bool running = true;
     while (running) {
         running = runFramePass(scene, msg, counters);
+        afterPass();
     }
 }

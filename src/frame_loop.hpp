@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "constants.hpp"
@@ -80,5 +81,7 @@ Counters startFrameLoop();
 // calls it in its own way: the desktop in a loop, the browser once per animation frame.
 bool runFramePass(const Scene& scene, std::string_view msg, Counters& counters);
 
-// Runs passes until a quit event or Escape.
-void runFrameLoop(const Scene& scene, std::string_view msg);
+// Runs passes until a quit event or Escape, calling `afterPass` after each one (the desktop shell
+// checks there for X errors; it may throw).
+void runFrameLoop(
+    const Scene& scene, std::string_view msg, const std::function<void()>& afterPass = [] {});

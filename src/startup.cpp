@@ -8,6 +8,7 @@
 #include "constants.hpp"
 #include "frame_loop.hpp"
 #include "panic.hpp"
+#include "resource_file.hpp"
 #include "texture_loader.hpp"
 
 namespace {
@@ -32,6 +33,27 @@ SDL_Point windowSizeForTheSwitch() {
     return {mode.w, mode.h};
 }
 
+// With no display to open and SDL_VIDEODRIVER unset, SDL 2.26 quietly takes its off-screen
+// driver: the intro would run unseen, deaf to keys. A driver that shows nothing is accepted only
+// when the user named it; with SDL_VIDEODRIVER set, SDL tries no driver but the ones named.
+void refuseInvisibleDisplay() {
+    const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (named != nullptr && *named != '\0') {
+        return;
+    }
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    if (driver != "offscreen" && driver != "dummy") {
+        return;
+    }
+    // SDL says nothing when no display answers (it sets no error text and moves on to the next
+    // driver), so the report tells what it tried.
+    const char* display = SDL_getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        throw Panic("no display could be opened: DISPLAY is not set");
+    }
+    throw Panic(std::string("no display could be opened at DISPLAY=") + display);
+}
+
 }  // namespace
 
 Scene setUp(ReleaseList& releases) {
@@ -39,6 +61,7 @@ Scene setUp(ReleaseList& releases) {
         panicWithSdlError();
     }
     releases.push(SDL_Quit);
+    refuseInvisibleDisplay();
 
     // Exactly PNG and nothing else; the report carries the returned set itself.
     const int imageFormats = IMG_Init(IMG_INIT_PNG);
@@ -88,7 +111,9 @@ Scene setUp(ReleaseList& releases) {
     SDL_Texture* spriteTexture = loadPNG(renderer, "resources/plover2.png", true);
     releases.push([spriteTexture] { SDL_DestroyTexture(spriteTexture); });
 
-    Mix_Music* music = Mix_LoadMUS("resources/quietharbour.xm");
+    constexpr const char* MusicPath = "resources/quietharbour.xm";
+    requireRegularFile(MusicPath);
+    Mix_Music* music = Mix_LoadMUS(MusicPath);
     if (!music) {
         panicWithSdlError();
     }
