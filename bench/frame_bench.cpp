@@ -100,8 +100,10 @@ void fullPass(const Target& target, std::string_view msg, const Position& positi
 // The least any program showing this frame must do.
 void floorPass(const Target& target, const Position& position) {
     SDL_Renderer* renderer = target.renderer;
-    SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
+    SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
+    SDL_RenderFillRect(renderer, nullptr);
     SDL_RenderCopy(renderer, target.scene.backgroundTexture, nullptr, nullptr);
     for (const GlyphCopy& glyph : position.visibleGlyphs) {
         SDL_RenderCopy(renderer, target.scene.fontTexture, &glyph.source, &glyph.destination);

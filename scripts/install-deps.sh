@@ -6,8 +6,12 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev)
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(libgtest-dev libgmock-dev xvfb xauth xdotool libx11-dev x11-utils zlib1g-dev)
+    # The scaled-screen tests run the intro under a real window manager too.
+    packages+=(openbox)
     # The install and package tests, and the screenshot for the README.
     packages+=(dpkg-dev desktop-file-utils file procps imagemagick)
+    # The package's and the desktop's own checkers: lintian, appstreamcli, man and groff.
+    packages+=(lintian appstream man-db groff-base)
     # The code-health and memory gates and the benchmarks (scripts/checks.sh, scripts/bench.sh).
     packages+=(clang-format clang-tidy cppcheck valgrind libbenchmark-dev)
 fi

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test headless: its own X server for the tests
 # that need a display, and SDL's dummy audio driver instead of a sound card.
+# Usage: scripts/test.sh [CTEST_ARGUMENTS...]
+#   With no arguments: every test, then the gates of scripts/checks.sh (what CI runs).
+#   With arguments: only ctest with them, no gates; e.g. -L unit, -LE slow, -R Greeting.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +15,13 @@ source scripts/xvfb.sh
 trap stopXvfb EXIT
 startXvfb
 export SDL_AUDIODRIVER=dummy
+
+# A quick run: just the tests the arguments pick.
+if (($# > 0)); then
+    ctest --test-dir build-test --output-on-failure -j"$(nproc)" "$@"
+    exit
+fi
+
 ctest --test-dir build-test --output-on-failure -j"$(nproc)" "$@"
 
 # The code-health, sanitizer and memory gates and the benchmark figures, on the same X server.

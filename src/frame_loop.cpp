@@ -1,5 +1,6 @@
 #include "frame_loop.hpp"
 
+#include "panic.hpp"
 #include "wave_scroller.hpp"
 
 Counters increaseCounters(const Counters& counters) {
@@ -28,10 +29,20 @@ bool drainEvents() {
     return quitRequested;
 }
 
+void fitSceneToOutput(SDL_Renderer* renderer) {
+    if (SDL_RenderSetLogicalSize(renderer, ScreenWidth, ScreenHeight) != 0) {
+        panicWithSdlError();
+    }
+}
+
 void drawFrame(const Scene& scene, std::string_view msg, std::int64_t textFrameCounter,
                std::int64_t spriteFrameCounter) {
-    SDL_SetRenderDrawColor(scene.renderer, 255, 255, 255, 255);
+    // Clearing ignores the logical size and reaches the whole output, bars included; only the
+    // scene's own area starts white.
+    SDL_SetRenderDrawColor(scene.renderer, 0, 0, 0, 255);
     SDL_RenderClear(scene.renderer);
+    SDL_SetRenderDrawColor(scene.renderer, 255, 255, 255, 255);
+    SDL_RenderFillRect(scene.renderer, nullptr);
     SDL_RenderCopy(scene.renderer, scene.backgroundTexture, nullptr, nullptr);
     renderScrollingTextString(scene.renderer, scene.fontTexture, ScreenWidth - textFrameCounter,
                               TextYPos, msg);
@@ -55,11 +66,13 @@ bool runFramePass(const Scene& scene, std::string_view msg, Counters& counters) 
     return !quitRequested;
 }
 
-void runFrameLoop(const Scene& scene, std::string_view msg) {
+void runFrameLoop(const Scene& scene, std::string_view msg,
+                  const std::function<void()>& afterPass) {
     // No timer of our own: presenting waits for vertical sync, which paces every pass.
     Counters counters = startFrameLoop();
     bool running = true;
     while (running) {
         running = runFramePass(scene, msg, counters);
+        afterPass();
     }
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "constants.hpp"
@@ -61,9 +62,14 @@ Counters increaseCounters(const Counters& counters);
 // Takes every pending event; true when a quit event or an Escape key event was among them.
 bool drainEvents();
 
-// Clears to white, stretches the background, draws the text at scroll offset textFrameCounter and
-// the sprite row's frame for spriteFrameCounter, presents. The text's wave phase is the
-// process-wide sineCounter, which the pass keeps in step with its counters.
+// Has the renderer draw the 1920 x 1080 scene as large as its output allows, aspect kept and
+// centred; the rest of the output stays black. An output of exactly 1920 x 1080 is drawn as before,
+// pixel for pixel. Throws a Panic when the renderer refuses.
+void fitSceneToOutput(SDL_Renderer* renderer);
+
+// Clears to black, fills the scene's area white, stretches the background, draws the text at scroll
+// offset textFrameCounter and the sprite row's frame for spriteFrameCounter, presents. The text's
+// wave phase is the process-wide sineCounter, which the pass keeps in step with its counters.
 void drawFrame(const Scene& scene, std::string_view msg, std::int64_t textFrameCounter,
                std::int64_t spriteFrameCounter);
 
@@ -75,5 +81,7 @@ Counters startFrameLoop();
 // calls it in its own way: the desktop in a loop, the browser once per animation frame.
 bool runFramePass(const Scene& scene, std::string_view msg, Counters& counters);
 
-// Runs passes until a quit event or Escape.
-void runFrameLoop(const Scene& scene, std::string_view msg);
+// Runs passes until a quit event or Escape, calling `afterPass` after each one (the desktop shell
+// checks there for X errors; it may throw).
+void runFrameLoop(
+    const Scene& scene, std::string_view msg, const std::function<void()>& afterPass = [] {});

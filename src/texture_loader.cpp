@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "panic.hpp"
+#include "resource_file.hpp"
 
 namespace {
 
@@ -65,6 +66,7 @@ SDL_RWops* openZeroPadded(const char* path) {
 }  // namespace
 
 SDL_Texture* loadPNG(SDL_Renderer* renderer, const char* path, bool setColorKey) {
+    requireRegularFile(path);
     SDL_RWops* source = openZeroPadded(path);
     if (!source) {
         panicWithSdlError();

@@ -25,6 +25,8 @@ sort >"$work/expected" <<'LIST'
 -rwxr-xr-x root/root ./usr/bin/marsh-waltz
 -rwxr-xr-x root/root ./usr/libexec/marsh-waltz/marsh-waltz
 -rw-r--r-- root/root ./usr/share/applications/marsh-waltz.desktop
+-rw-r--r-- root/root ./usr/share/doc/marsh-waltz/changelog.gz
+-rw-r--r-- root/root ./usr/share/doc/marsh-waltz/copyright
 -rw-r--r-- root/root ./usr/share/icons/hicolor/128x128/apps/marsh-waltz.png
 -rw-r--r-- root/root ./usr/share/icons/hicolor/32x32/apps/marsh-waltz.png
 -rw-r--r-- root/root ./usr/share/icons/hicolor/48x48/apps/marsh-waltz.png
@@ -33,6 +35,8 @@ sort >"$work/expected" <<'LIST'
 -rw-r--r-- root/root ./usr/share/marsh-waltz/resources/plover2.png
 -rw-r--r-- root/root ./usr/share/marsh-waltz/resources/quietharbour.xm
 -rw-r--r-- root/root ./usr/share/marsh-waltz/resources/rosa.png
+-rw-r--r-- root/root ./usr/share/man/man6/marsh-waltz.6.gz
+-rw-r--r-- root/root ./usr/share/metainfo/org.example.marshwaltz.metainfo.xml
 LIST
 diff -u "$work/expected" "$work/files" || fail "package contents differ from the list above"
 
@@ -48,4 +52,13 @@ done
 # The packaged program is stripped, so the package carries no debugging data.
 dpkg-deb -x "$deb" "$work/root"
 file "$work/root/usr/libexec/marsh-waltz/marsh-waltz" | grep -q ', stripped' || fail "program not stripped"
+
+# Debian's own checks, with no errors and no warnings. At --info level lintian still remarks
+# hardening-no-bindnow and hardening-no-fortify-functions (the build keeps the compiler's
+# defaults; Debian's own builds add -z now and _FORTIFY_SOURCE through dpkg-buildflags) and
+# binary-has-unneeded-section .comment (CPack's plain strip keeps the compiler's name).
+lintian --no-cfg --fail-on error,warning "$deb" >"$work/lintian" 2>&1 || {
+    cat "$work/lintian" >&2
+    fail "lintian has errors or warnings: fix them, or override one with a reason next to it"
+}
 echo "ok: $(basename "$deb")"

@@ -31,7 +31,8 @@ desktop="$prefix/share/applications/marsh-waltz.desktop"
 desktop-file-validate "$desktop" || fail "desktop entry does not validate"
 exec=$(sed -n 's/^Exec=//p' "$desktop")
 icon=$(sed -n 's/^Icon=//p' "$desktop")
-[[ -x "$prefix/bin/$exec" ]] || fail "Exec=$exec is not the installed launcher"
+read -r -a menuCommand <<<"$exec"
+[[ -x "$prefix/bin/${menuCommand[0]}" ]] || fail "Exec=$exec does not start the installed launcher"
 [[ -f "$prefix/share/icons/hicolor/48x48/apps/$icon.png" ]] || fail "Icon=$icon is not installed"
 
 # True while the process runs; an ended child not yet waited for is a zombie, not alive.
@@ -41,21 +42,30 @@ isRunning() {
     [[ "$state" != Z* ]]
 }
 
-# Starts COMMAND in WORKDIR, sends Escape once its window has been up for two seconds, and echoes
+# The intro's window, whether PID is the intro or the launcher of a menu start, its parent.
+windowOf() {
+    local process
+    for process in "$1" $(pgrep -P "$1" || true); do
+        xdotool search --all --pid "$process" --name '^Marsh Waltz$' 2>/dev/null || true
+    done | tail -1
+}
+
+# Starts COMMAND... in WORKDIR, sends Escape once its window has been up for two seconds, and echoes
 # the exit status; a run that does not end within 30 s is killed. The window is looked up afresh
 # for every key: SDL may replace its first X window when the renderer is created.
 runUntilEscape() {
-    local workdir=$1 command=$2 pid window escapeAt="" started=$SECONDS status=0
-    (cd "$workdir" && exec "$command" >stdout 2>stderr) &
+    local workdir=$1 pid window escapeAt="" started=$SECONDS status=0
+    shift
+    (cd "$workdir" && exec "$@" >stdout 2>stderr) &
     pid=$!
     while isRunning "$pid"; do
         if ((SECONDS - started >= 30)); then
-            kill -KILL "$pid" 2>/dev/null || true
+            kill -KILL $(pgrep -P "$pid") "$pid" 2>/dev/null || true
             wait "$pid" 2>/dev/null || true
             echo hang
             return
         fi
-        window=$(xdotool search --all --pid "$pid" --name '^Marsh Waltz$' 2>/dev/null | tail -1 || true)
+        window=$(windowOf "$pid")
         if [[ -n "$window" && -z "$escapeAt" ]]; then
             escapeAt=$((SECONDS + 2))
         elif [[ -n "$window" ]] && ((SECONDS >= escapeAt)); then
@@ -69,25 +79,29 @@ runUntilEscape() {
 }
 
 # Ways a user reaches the launcher: by its path; through a symbolic link on PATH, as the desktop
-# entry's bare Exec name does; and after the whole installed tree has been moved.
+# entry's bare Exec name does; with the menu entry's own command; and after the whole installed
+# tree has been moved. A normal end shows no dialog: a fake one records any that would be shown.
 mkdir -p "$work/elsewhere" "$work/on-path"
 ln -s "$prefix/bin/marsh-waltz" "$work/on-path/marsh-waltz"
+ln -s "$(dirname "$(readlink -f "$0")")/fake_dialog.sh" "$work/on-path/zenity"
+export DIALOG_LOG="$work/dialog.log"
 moved="$work/moved tree"
 cases=(
     "by path|$prefix/bin/marsh-waltz"
     "through a link on PATH|marsh-waltz"
+    "with the menu entry's command|${exec// /|}"
     "after moving the tree|$moved/bin/marsh-waltz"
 )
 failures=0
 for row in "${cases[@]}"; do
-    name=${row%%|*}
-    command=${row#*|}
+    IFS='|' read -r -a fields <<<"$row"
+    name=${fields[0]}
     if [[ "$name" == "after moving the tree" ]]; then
         rm -f "$work/on-path/marsh-waltz"
         mv "$prefix" "$moved"
     fi
     rm -f "$work/elsewhere/stdout" "$work/elsewhere/stderr"
-    status=$(PATH="$work/on-path:$PATH" runUntilEscape "$work/elsewhere" "$command")
+    status=$(PATH="$work/on-path:$PATH" runUntilEscape "$work/elsewhere" "${fields[@]:1}")
     if [[ "$status" == 0 ]]; then
         echo "ok: $name"
     else
@@ -96,4 +110,9 @@ for row in "${cases[@]}"; do
         failures=$((failures + 1))
     fi
 done
+if [[ -e "$DIALOG_LOG" ]]; then
+    echo "FAIL: a normal end showed a dialog:" >&2
+    cat "$DIALOG_LOG" >&2
+    failures=$((failures + 1))
+fi
 ((failures == 0))

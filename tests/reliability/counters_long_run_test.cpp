@@ -1,5 +1,6 @@
 // The animation counters over ten million passes (about 46 hours at 60 Hz): every pass is checked
 // against a closed form of where it should be, so drift, overflow or a missed wrap shows at once.
+// The only test of the sprite and scroll counters; it runs in about a second, among the unit runs.
 #include <gtest/gtest.h>
 
 #include <cstdint>

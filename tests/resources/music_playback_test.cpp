@@ -45,7 +45,7 @@ Rendering render() {
         return result;
     }
     EXPECT_EQ(Mix_Init(MIX_INIT_MOD) & MIX_INIT_MOD, MIX_INIT_MOD) << SDL_GetError();
-    Mix_Music* music = Mix_LoadMUS(RESOURCE_DIR "/quietharbour.xm");
+    Mix_Music* music = Mix_LoadMUS(RESOURCES_DIR "/quietharbour.xm");
     result.loaded = music != nullptr;
     if (music) {
         result.type = Mix_GetMusicType(music);

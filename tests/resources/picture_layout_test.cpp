@@ -29,7 +29,7 @@ struct Image {
 };
 
 Image load(const std::string& name) {
-    const std::string path = std::string(RESOURCE_DIR) + "/" + name;
+    const std::string path = std::string(RESOURCES_DIR) + "/" + name;
     std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> raw(IMG_Load(path.c_str()),
                                                                  SDL_FreeSurface);
     if (!raw) {

@@ -33,6 +33,17 @@ std::vector<char> bytesOf(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The README's commands, for a generator changed on purpose. Otherwise regenerating would hide
+// the fault: a hand-edited file, or output that has come to depend on something outside the code.
+constexpr const char* HowToRegenerate =
+    "If the generator was changed on purpose, make the resources again from the repository root "
+    "and commit them:\n"
+    "    bash scripts/install-deps.sh --test\n"
+    "    cmake -S . -B build-tools -DMARSH_WALTZ_TOOLS=ON -DMARSH_WALTZ_TESTS=OFF\n"
+    "    cmake --build build-tools --target generate-resources\n"
+    "If not, restore the file with git if it was edited; if it was not, find what the generator's "
+    "output now depends on (a library's version, say) before regenerating.";
+
 void PrintTo(const Generated& resource, std::ostream* out) {
     *out << resource.file;
 }
@@ -49,11 +60,13 @@ TEST_P(Regeneration, GivesTheCommittedBytes) {
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
     const std::vector<char> made = bytesOf(output);
-    const std::vector<char> committed = bytesOf(fs::path(RESOURCE_DIR) / GetParam().file);
+    const std::vector<char> committed = bytesOf(fs::path(RESOURCES_DIR) / GetParam().file);
     fs::remove_all(scratch);
     EXPECT_FALSE(made.empty());
-    EXPECT_EQ(made.size(), committed.size());
-    EXPECT_TRUE(made == committed) << GetParam().file << " differs from its generator's output";
+    EXPECT_TRUE(made == committed)
+        << "resources/" << GetParam().file << " (" << committed.size()
+        << " bytes) differs from its generator's output (" << made.size() << " bytes).\n"
+        << HowToRegenerate;
 }
 
 INSTANTIATE_TEST_SUITE_P(Resources, Regeneration, testing::ValuesIn(Resources),
@@ -65,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Resources, Regeneration, testing::ValuesIn(Resources),
 TEST(ResourceSize, AllFourFitIn64KiB) {
     std::uintmax_t total = 0;
     for (const Generated& resource : Resources) {
-        const std::uintmax_t size = fs::file_size(fs::path(RESOURCE_DIR) / resource.file);
+        const std::uintmax_t size = fs::file_size(fs::path(RESOURCES_DIR) / resource.file);
         std::printf("%-16s %6ju bytes\n", resource.file, size);
         total += size;
     }

@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -44,7 +45,25 @@ bool inSprite(int x, int y) {
                        [x](int left) { return x >= left && x < left + SpriteSize; });
 }
 
+// A scene coordinate to the screen pixel that shows it, and a screen pixel back to the scene
+// coordinate at its centre.
+int toScreen(double scene, int origin, double scale) {
+    return origin + static_cast<int>(std::floor(scene * scale));
+}
+
+double toScene(int screen, int origin, double scale) {
+    return (screen + 0.5 - origin) / scale;
+}
+
 }  // namespace
+
+Placement fitOnScreen(int width, int height) {
+    const double scale = std::min(static_cast<double>(width) / ScreenWidth,
+                                  static_cast<double>(height) / ScreenHeight);
+    const auto sceneWidth = static_cast<int>(std::floor(ScreenWidth * scale));
+    const auto sceneHeight = static_cast<int>(std::floor(ScreenHeight * scale));
+    return {(width - sceneWidth) / 2, (height - sceneHeight) / 2, sceneWidth, sceneHeight, scale};
+}
 
 Picture loadPicture(const std::filesystem::path& path) {
     const std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> loaded(IMG_Load(path.c_str()),
@@ -101,24 +120,44 @@ bool SceneCheck::inAtlasColours(std::uint32_t colour) const {
         [colour](std::uint32_t atlasColour) { return sameColour(colour, atlasColour); });
 }
 
-SpriteMatch SceneCheck::matchSprite(const Screenshot& screenshot, int left, int top) const {
+SpriteMatch SceneCheck::matchSprite(const Screenshot& screenshot, const Placement& placement,
+                                    int left, int top) const {
+    // Every screen pixel whose centre falls inside the sprite, with the sheet pixel it shows.
+    struct Point {
+        int screenX, screenY, sceneX, sceneY;
+    };
+    std::vector<Point> points;
+    const double scale = placement.scale;
+    for (int y = toScreen(top, placement.top, scale);
+         y <= toScreen(top + SpriteSize, placement.top, scale); ++y) {
+        const double sceneY = std::floor(toScene(y, placement.top, scale));
+        if (sceneY < top || sceneY >= top + SpriteSize) {
+            continue;
+        }
+        for (int x = toScreen(left, placement.left, scale);
+             x <= toScreen(left + SpriteSize, placement.left, scale); ++x) {
+            const double sceneX = std::floor(toScene(x, placement.left, scale));
+            if (sceneX >= left && sceneX < left + SpriteSize) {
+                points.push_back({x, y, static_cast<int>(sceneX), static_cast<int>(sceneY)});
+            }
+        }
+    }
     SpriteMatch best{-1, 0.0, 0.0};
     for (int frame = 0; frame < static_cast<int>(FrameLefts.size()); ++frame) {
         int ink = 0;
         int inkShown = 0;
         int keyed = 0;
         int keyedShown = 0;
-        for (int y = 0; y < SpriteSize; ++y) {
-            for (int x = 0; x < SpriteSize; ++x) {
-                const std::uint32_t drawn = sheet.at(FrameLefts[frame] + x, y);
-                const std::uint32_t shown = screenshot.at(left + x, top + y);
-                if (drawn == Cyan) {
-                    ++keyed;
-                    keyedShown += sameColour(shown, backgroundAt(left + x, top + y)) ? 1 : 0;
-                } else {
-                    ++ink;
-                    inkShown += sameColour(shown, drawn) ? 1 : 0;
-                }
+        for (const Point& point : points) {
+            const std::uint32_t drawn =
+                sheet.at(FrameLefts[frame] + point.sceneX - left, point.sceneY - top);
+            const std::uint32_t shown = screenshot.at(point.screenX, point.screenY);
+            if (drawn == Cyan) {
+                ++keyed;
+                keyedShown += sameColour(shown, backgroundAt(point.sceneX, point.sceneY)) ? 1 : 0;
+            } else {
+                ++ink;
+                inkShown += sameColour(shown, drawn) ? 1 : 0;
             }
         }
         const SpriteMatch match{frame, ink > 0 ? static_cast<double>(inkShown) / ink : 0.0,
@@ -130,8 +169,9 @@ SpriteMatch SceneCheck::matchSprite(const Screenshot& screenshot, int left, int 
     return best;
 }
 
-SceneReport SceneCheck::inspect(const Screenshot& screenshot) const {
+SceneReport SceneCheck::inspect(const Screenshot& screenshot, const Placement& placement) const {
     SceneReport report{};
+    const double scale = placement.scale;
     // The background is checked at the centre of every stretched source pixel, away from the
     // edges where renderers may round differently.
     for (int row = 0; row < background.height; ++row) {
@@ -142,22 +182,35 @@ SceneReport SceneCheck::inspect(const Screenshot& screenshot) const {
                 continue;
             }
             ++report.backgroundSamples;
-            report.backgroundMismatches +=
-                sameColour(screenshot.at(x, y), background.at(column, row)) ? 0 : 1;
+            const std::uint32_t shown = screenshot.at(toScreen(x + 0.5, placement.left, scale),
+                                                      toScreen(y + 0.5, placement.top, scale));
+            report.backgroundMismatches += sameColour(shown, background.at(column, row)) ? 0 : 1;
         }
     }
     for (std::size_t i = 0; i < SpriteLefts.size(); ++i) {
-        report.sprites[i] = matchSprite(screenshot, SpriteLefts[i], SpriteTop);
+        report.sprites[i] = matchSprite(screenshot, placement, SpriteLefts[i], SpriteTop);
     }
-    for (int y = TextBandTop; y < TextBandBottom; y += 2) {
-        for (int x = 0; x < ScreenWidth; x += 2) {
+    for (int y = toScreen(TextBandTop, placement.top, scale);
+         y < toScreen(TextBandBottom, placement.top, scale); y += 2) {
+        const auto sceneY = static_cast<int>(toScene(y, placement.top, scale));
+        for (int x = placement.left; x < placement.left + placement.width; x += 2) {
+            const auto sceneX = static_cast<int>(toScene(x, placement.left, scale));
             const std::uint32_t shown = screenshot.at(x, y);
-            if (sameColour(shown, backgroundAt(x, y))) {
+            if (sameColour(shown, backgroundAt(sceneX, sceneY))) {
                 continue;
             }
             ++report.textSamples;
             report.textInAtlasColours += inAtlasColours(shown) ? 1 : 0;
-            report.textSamplesNearRightEdge += x >= ScreenWidth - 4 * 64 ? 1 : 0;
+            report.textSamplesNearRightEdge += sceneX >= ScreenWidth - 4 * 64 ? 1 : 0;
+        }
+    }
+    for (int y = 0; y < screenshot.height; y += 4) {
+        const bool besideRows = y < placement.top || y >= placement.top + placement.height;
+        for (int x = 0; x < screenshot.width; x += 4) {
+            if (besideRows || x < placement.left || x >= placement.left + placement.width) {
+                ++report.barSamples;
+                report.barsNotBlack += screenshot.at(x, y) != 0 ? 1 : 0;
+            }
         }
     }
     return report;

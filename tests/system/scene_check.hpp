@@ -1,6 +1,6 @@
 // What a screenshot of the running intro should hold, worked out from the committed pictures:
-// the background stretched over the screen, the four sprites at their places, and glyphs only
-// inside the text band.
+// the background stretched over the scene, the four sprites at their places, glyphs only inside
+// the text band, and black around the scene where it is scaled to a screen of another shape.
 #pragma once
 
 #include <array>
@@ -25,6 +25,21 @@ Picture loadPicture(const std::filesystem::path& path);
 // Writes a screenshot as a PNG, for a look at what went wrong.
 void savePicture(const Screenshot& screenshot, const std::filesystem::path& path);
 
+// Where the 1920 x 1080 scene lands on the screen: its top-left corner, its size and the screen
+// pixels per scene pixel.
+struct Placement {
+    int left;
+    int top;
+    int width;
+    int height;
+    double scale;
+};
+
+inline constexpr Placement Unscaled{0, 0, 1920, 1080, 1.0};
+
+// As large as fits on a screen of this size, aspect kept, centred: how SDL's logical size fits it.
+Placement fitOnScreen(int width, int height);
+
 struct SpriteMatch {
     int frame;          // the sheet frame that fits best, 0 to 11
     double inkShare;    // of the frame's unkeyed pixels, the share shown as drawn
@@ -38,16 +53,20 @@ struct SceneReport {
     int textSamples;         // points in the text band that differ from the background
     int textInAtlasColours;  // of those, points coloured like the glyph atlas
     int textSamplesNearRightEdge;
+    int barSamples;    // points of the screen outside the scene
+    int barsNotBlack;  // of those, points that are not black
 };
 
 class SceneCheck {
   public:
     explicit SceneCheck(const std::filesystem::path& resources);
-    SceneReport inspect(const Screenshot& screenshot) const;
+    // Points are taken on the screen and followed back to the scene pixel they show.
+    SceneReport inspect(const Screenshot& screenshot, const Placement& placement = Unscaled) const;
 
   private:
     std::uint32_t backgroundAt(int x, int y) const;
-    SpriteMatch matchSprite(const Screenshot& screenshot, int left, int top) const;
+    SpriteMatch matchSprite(const Screenshot& screenshot, const Placement& placement, int left,
+                            int top) const;
     bool inAtlasColours(std::uint32_t colour) const;
 
     Picture background;

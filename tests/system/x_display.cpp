@@ -16,10 +16,11 @@ int ignoreError(Display*, XErrorEvent*) {
 
 }  // namespace
 
-XConnection::XConnection() : connection(XOpenDisplay(nullptr)) {
+XConnection::XConnection(const char* name) : connection(XOpenDisplay(name)) {
     XSetErrorHandler(ignoreError);
     if (connection == nullptr) {
-        throw std::runtime_error("cannot open the X display named by DISPLAY");
+        throw std::runtime_error(std::string("cannot open the X display ") +
+                                 (name != nullptr ? name : "named by DISPLAY"));
     }
 }
 

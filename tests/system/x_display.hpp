@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-// The connection to the display named by DISPLAY.
+// The connection to the display named `name`, or by DISPLAY when none is given.
 class XConnection {
   public:
-    XConnection();
+    explicit XConnection(const char* name = nullptr);
     XConnection(const XConnection&) = delete;
     XConnection& operator=(const XConnection&) = delete;
     ~XConnection();

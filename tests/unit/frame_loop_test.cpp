@@ -1,7 +1,12 @@
-// The frame loop: counters over long runs, the event rule on a real SDL queue, and whole frames
-// drawn on a software renderer.
+// The frame loop: the wave phase's growth, the event rule on a real SDL queue, and whole frames
+// drawn on a software renderer. The sprite and scroll counters are checked pass by pass in
+// tests/reliability/counters_long_run_test.cpp, which is quick enough for the unit runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "atlas_fixture.hpp"
@@ -10,33 +15,6 @@
 #include "wave_scroller.hpp"
 
 namespace {
-
-TEST(IncreaseCounters, SpriteEntryCyclesEveryHundredFortyFourPasses) {
-    Counters counters = StartCounters;
-    for (int pass = 1; pass <= 1000; ++pass) {
-        const std::int64_t entry = counters.spriteFrameCounter / 12;
-        ASSERT_EQ(entry, ((pass - 1) % 144) / 12) << "pass " << pass;
-        counters = increaseCounters(counters);
-    }
-}
-
-TEST(IncreaseCounters, ScrollLapsWrapToZeroNeverBackToTheStart) {
-    // The passes after which the offset restarts: a first lap of 6512, then laps of 6312.
-    std::vector<int> wraps;
-    Counters counters = StartCounters;
-    for (int pass = 1; pass <= 26000; ++pass) {
-        ASSERT_GE(counters.textFrameCounter, pass <= 6512 ? -1000 : 0) << "pass " << pass;
-        ASSERT_LE(counters.textFrameCounter, 31555) << "pass " << pass;
-        const Counters next = increaseCounters(counters);
-        if (next.textFrameCounter < counters.textFrameCounter) {
-            EXPECT_EQ(counters.textFrameCounter, 31555);
-            EXPECT_EQ(next.textFrameCounter, 0);
-            wraps.push_back(pass);
-        }
-        counters = next;
-    }
-    EXPECT_EQ(wraps, (std::vector<int>{6512, 12824, 19136, 25448}));
-}
 
 TEST(IncreaseCounters, WavePhaseGrowsByRepeatedAdditionWithoutWrapping) {
     Counters counters = StartCounters;
@@ -201,6 +179,110 @@ TEST_F(WholeFrame, APassDrawsAdvancesTheCountersAndKeepsTheWavePhaseInStep) {
     EXPECT_EQ(counters.textFrameCounter, -990) << "the last pass must still advance the counters";
     EXPECT_EQ(sineCounter, counters.sineCounter);
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+// The scene drawn on outputs of other shapes: scaled to fit, aspect kept, centred, black bars
+// beside it. The fixture background has its top-left cell keyed out, so the white the scene starts
+// from shows there.
+struct OutputCase {
+    const char* name;
+    int width;
+    int height;
+};
+
+// gtest names the case instead of dumping its bytes.
+void PrintTo(const OutputCase& output, std::ostream* stream) {
+    *stream << output.name;
+}
+
+class FrameOnOutput : public testing::TestWithParam<OutputCase> {
+  protected:
+    void SetUp() override {
+        sineCounter = 0.05;
+        ScratchFolder folder;
+        SurfacePtr holed = makeSurface(8, 4, Marsh);
+        fillRect(holed.get(), {0, 0, 1, 1}, Cyan);
+        savePng(holed.get(), folder.file("background.png"));
+        savePng(makeCellStrip(48, CharacterWidth, CharacterHeight).get(), folder.file("font.png"));
+        savePng(makeCellStrip(13, SpriteWidth, SpriteHeight, {1}).get(), folder.file("sheet.png"));
+        const auto load = [&](const char* name) {
+            return TexturePtr(loadPNG(target.renderer.get(), folder.file(name).c_str(), true));
+        };
+        background = load("background.png");
+        font = load("font.png");
+        sheet = load("sheet.png");
+    }
+    void TearDown() override { sineCounter = 0.05; }
+
+    Scene scene() const {
+        return {target.renderer.get(), background.get(), font.get(), sheet.get()};
+    }
+
+    SoftwareTarget target{GetParam().width, GetParam().height};
+    TexturePtr background, font, sheet;
+};
+
+TEST_P(FrameOnOutput, SceneFillsTheOutputAsFarAsItsShapeAllowsWithBlackBarsBeside) {
+    const int width = GetParam().width;
+    const int height = GetParam().height;
+    // As large as fits, aspect kept, centred.
+    const double scale = std::min(static_cast<double>(width) / ScreenWidth,
+                                  static_cast<double>(height) / ScreenHeight);
+    const int left = (width - static_cast<int>(ScreenWidth * scale)) / 2;
+    const int top = (height - static_cast<int>(ScreenHeight * scale)) / 2;
+    const auto shown = [&](double x, double y) {
+        return target.pixel(left + static_cast<int>(x * scale), top + static_cast<int>(y * scale));
+    };
+
+    fitSceneToOutput(target.renderer.get());
+    drawFrame(scene(), "abc", 100, 12);
+
+    const Rgb Black{0, 0, 0};
+    const Rgb White{255, 255, 255};
+    EXPECT_EQ(shown(120, 130), White) << "the scene must start from white where nothing covers it";
+    EXPECT_EQ(shown(1500, 900), Marsh) << "background";
+    for (const int x : {380, 680, 980, 1280}) {
+        EXPECT_EQ(shown(x + 80, 680), cellColour(2)) << "sprite at x " << x;
+        EXPECT_EQ(shown(x + 3, 603), Marsh) << "keyed corner of the sprite at x " << x;
+    }
+    EXPECT_EQ(shown(1820 + 32, 200 + 64), cellColour(0)) << "first glyph";
+    if (top > 0) {
+        EXPECT_EQ(target.pixel(width / 2, top / 2), Black) << "bar above";
+        EXPECT_EQ(target.pixel(width / 2, height - 1 - top / 2), Black) << "bar below";
+        EXPECT_EQ(target.pixel(0, 0), Black) << "bar above, corner";
+    }
+    if (left > 0) {
+        EXPECT_EQ(target.pixel(left / 2, height / 2), Black) << "bar on the left";
+        EXPECT_EQ(target.pixel(width - 1 - left / 2, height / 2), Black) << "bar on the right";
+        EXPECT_EQ(target.pixel(width - 1, height - 1), Black) << "bar on the right, corner";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, FrameOnOutput,
+                         testing::Values(OutputCase{"SameSize1920x1080", 1920, 1080},
+                                         OutputCase{"Wider16by9At2560x1440", 2560, 1440},
+                                         OutputCase{"Taller16by10At2560x1600", 2560, 1600},
+                                         OutputCase{"Smaller16by10At1280x800", 1280, 800},
+                                         OutputCase{"Ultrawide2560x1080", 2560, 1080}),
+                         [](const testing::TestParamInfo<OutputCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// At the scene's own size the logical size must change nothing at all.
+TEST_F(WholeFrame, AnOutputOfExactlyTheScenesSizeIsDrawnPixelForPixelAsWithoutScaling) {
+    SDL_Surface* surface = target.surface.get();
+    const auto bytes = static_cast<std::size_t>(surface->pitch) * surface->h;
+    for (const std::int64_t offset : {0, 100, 1337, 4000}) {
+        sineCounter = 0.05 + static_cast<double>(offset) / 100;
+        drawFrame(scene(), "hello marsh, 0123!", offset, offset % 144);
+        const std::vector<Uint8> unscaled(static_cast<const Uint8*>(surface->pixels),
+                                          static_cast<const Uint8*>(surface->pixels) + bytes);
+        fitSceneToOutput(target.renderer.get());
+        drawFrame(scene(), "hello marsh, 0123!", offset, offset % 144);
+        SDL_RenderSetLogicalSize(target.renderer.get(), 0, 0);
+        EXPECT_EQ(std::memcmp(unscaled.data(), surface->pixels, bytes), 0)
+            << "offset " << offset << ": the logical size moved pixels at the scene's own size";
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ostream>
 #include <stdexcept>
 
@@ -42,9 +43,14 @@ void SoftwareTarget::clear(Rgb colour) {
 }
 
 Rgb SoftwareTarget::pixel(int x, int y) const {
-    const SDL_Rect at{x, y, 1, 1};
+    // Read from the surface itself: SDL_RenderReadPixels clips to the viewport, so with a logical
+    // size it reads nothing at all where the bars are.
+    if (SDL_RenderFlush(renderer.get()) != 0) {
+        throw std::runtime_error(SDL_GetError());
+    }
+    const auto* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
     Uint32 value = 0;
-    SDL_RenderReadPixels(renderer.get(), &at, SDL_PIXELFORMAT_ARGB8888, &value, 4);
+    std::memcpy(&value, row + x * 4, 4);
     return {static_cast<Uint8>(value >> 16), static_cast<Uint8>(value >> 8),
             static_cast<Uint8>(value)};
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ostream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -97,6 +99,20 @@ struct BrokenFile {
     std::string_view appended;  // bytes written after the kept ones
 };
 
+// A failure tells what the file held; the case's name is in the test's name already.
+void PrintTo(const BrokenFile& file, std::ostream* out) {
+    if (file.keptBytes == SIZE_MAX) {
+        *out << "no file at all";
+    } else if (file.keptBytes == 0 && file.appended.empty()) {
+        *out << "an empty file";
+    } else {
+        *out << "the first " << file.keptBytes << " bytes of a valid PNG";
+    }
+    if (!file.appended.empty()) {
+        *out << ", then " << testing::PrintToString(std::string(file.appended));
+    }
+}
+
 class LoadPngFailure : public testing::TestWithParam<BrokenFile> {};
 
 TEST_P(LoadPngFailure, PanicsWithTheLibrarysErrorText) {
@@ -128,12 +144,12 @@ TEST_P(LoadPngFailure, PanicsWithTheLibrarysErrorText) {
 constexpr std::string_view CutGammaChunk{"\0\0\0\x04gAMA", 8};
 
 INSTANTIATE_TEST_SUITE_P(Files, LoadPngFailure,
-                         testing::Values(BrokenFile{"missing", SIZE_MAX, {}},
-                                         BrokenFile{"empty", 0, {}},
-                                         BrokenFile{"signature_only", 8, {}},
-                                         BrokenFile{"header_only", 33, {}},
-                                         BrokenFile{"cut_in_image_data", 60, {}},
-                                         BrokenFile{"cut_in_ancillary_chunk", 33, CutGammaChunk}),
+                         testing::Values(BrokenFile{"Missing", SIZE_MAX, {}},
+                                         BrokenFile{"Empty", 0, {}},
+                                         BrokenFile{"SignatureOnly", 8, {}},
+                                         BrokenFile{"HeaderOnly", 33, {}},
+                                         BrokenFile{"CutInImageData", 60, {}},
+                                         BrokenFile{"CutInAncillaryChunk", 33, CutGammaChunk}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LoadPng, PanicsWhenTheTextureCannotBeMade) {

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <iomanip>
+#include <ostream>
 
 #include "atlas_fixture.hpp"
 #include "constants.hpp"
@@ -34,6 +37,17 @@ struct Utf8Case {
     std::size_t length;
 };
 
+// A failure tells the bytes and what they should decode to; the case's name is in the test's name.
+void PrintTo(const Utf8Case& sequence, std::ostream* out) {
+    *out << std::uppercase << std::hex << std::setfill('0');
+    for (const char byte : sequence.bytes) {
+        *out << std::setw(2) << int{static_cast<unsigned char>(byte)} << ' ';
+    }
+    *out << "decodes to U+" << std::setw(4) << static_cast<std::uint32_t>(sequence.codePoint)
+         << std::dec << ", taking " << sequence.length
+         << (sequence.length == 1 ? " byte" : " bytes");
+}
+
 class Utf8Walk : public testing::TestWithParam<Utf8Case> {};
 
 TEST_P(Utf8Walk, DecodesOneCharacterOrTheReplacementForOneByte) {
@@ -43,19 +57,19 @@ TEST_P(Utf8Walk, DecodesOneCharacterOrTheReplacementForOneByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, Utf8Walk,
-                         testing::Values(Utf8Case{"ascii", "a", U'a', 1},
-                                         Utf8Case{"nul", std::string_view("\0", 1), 0, 1},
-                                         Utf8Case{"two_bytes", "\xC3\xA9", 0xE9, 2},
-                                         Utf8Case{"three_bytes", "\xE2\x82\xAC", 0x20AC, 3},
-                                         Utf8Case{"four_bytes", "\xF0\x9F\x90\xB8", 0x1F438, 4},
-                                         Utf8Case{"stray_continuation", "\x80", 0xFFFD, 1},
-                                         Utf8Case{"byte_ff", "\xFF", 0xFFFD, 1},
-                                         Utf8Case{"overlong_two", "\xC0\x80", 0xFFFD, 1},
-                                         Utf8Case{"overlong_three", "\xE0\x80\x80", 0xFFFD, 1},
-                                         Utf8Case{"surrogate", "\xED\xA0\x80", 0xFFFD, 1},
-                                         Utf8Case{"above_unicode", "\xF4\x90\x80\x80", 0xFFFD, 1},
-                                         Utf8Case{"cut_short", "\xE2\x82", 0xFFFD, 1},
-                                         Utf8Case{"bad_continuation", "\xE2\x28\xA1", 0xFFFD, 1}),
+                         testing::Values(Utf8Case{"Ascii", "a", U'a', 1},
+                                         Utf8Case{"Nul", std::string_view("\0", 1), 0, 1},
+                                         Utf8Case{"TwoBytes", "\xC3\xA9", 0xE9, 2},
+                                         Utf8Case{"ThreeBytes", "\xE2\x82\xAC", 0x20AC, 3},
+                                         Utf8Case{"FourBytes", "\xF0\x9F\x90\xB8", 0x1F438, 4},
+                                         Utf8Case{"StrayContinuation", "\x80", 0xFFFD, 1},
+                                         Utf8Case{"ByteFF", "\xFF", 0xFFFD, 1},
+                                         Utf8Case{"OverlongTwo", "\xC0\x80", 0xFFFD, 1},
+                                         Utf8Case{"OverlongThree", "\xE0\x80\x80", 0xFFFD, 1},
+                                         Utf8Case{"Surrogate", "\xED\xA0\x80", 0xFFFD, 1},
+                                         Utf8Case{"AboveUnicode", "\xF4\x90\x80\x80", 0xFFFD, 1},
+                                         Utf8Case{"CutShort", "\xE2\x82", 0xFFFD, 1},
+                                         Utf8Case{"BadContinuation", "\xE2\x28\xA1", 0xFFFD, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 constexpr Rgb Backdrop{10, 10, 10};

@@ -1,0 +1,275 @@
+// The real intro where a new user's setup is hostile: no display at all, and resources that are not
+// regular files (a named pipe, a directory, a link to a directory, a link to nothing, a file that
+// cannot be read). Each case must end promptly with its report, its exit status and exactly the
+// releases of the step that failed; a display that shows nothing, named on purpose, still runs.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "intro_process.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Every release in the order a complete set-up undoes itself (as in failure_table_test).
+const std::vector<std::string> Teardown = {
+    "Mix_FreeMusic",
+    "SDL_DestroyTexture texture 3",
+    "SDL_DestroyTexture texture 2",
+    "SDL_DestroyTexture texture 1",
+    "SDL_DestroyRenderer",
+    "SDL_DestroyWindow",
+    "Mix_Quit",
+    "Mix_CloseAudio",
+    "IMG_Quit",
+    "SDL_Quit",
+};
+
+std::vector<std::string> lastReleases(std::size_t count) {
+    return {Teardown.end() - static_cast<std::ptrdiff_t>(count), Teardown.end()};
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        result.push_back(line);
+    }
+    return result;
+}
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The intro in a scratch folder with a copy of the resources, its releases logged.
+struct IntroRun {
+    TemporaryFolder folder;
+    EnvironmentChanges environment;
+
+    IntroRun() {
+        copyResources(folder.path());
+        environment = {
+            {"SDL_AUDIODRIVER", "dummy"},
+            {"LD_PRELOAD", BOUNDARY_LIBRARY},
+            {"BOUNDARY_RELEASE_LOG", (folder.path() / "releases.txt").string()},
+        };
+    }
+
+    std::vector<std::string> releases() const {
+        return lines(readFile(folder.path() / "releases.txt"));
+    }
+};
+
+// The first line that is the intro's own: libwayland and ALSA may write theirs before it while SDL
+// tries one driver after another.
+std::string reportLine(const std::string& standardError) {
+    for (const std::string& line : lines(standardError)) {
+        if (line.starts_with("panic: ")) {
+            return line;
+        }
+    }
+    return standardError.substr(0, 500);
+}
+
+// --- No display -------------------------------------------------------------------------------
+
+struct NoDisplayCase {
+    const char* name;
+    EnvironmentChanges environment;
+    const char* message;
+};
+
+void PrintTo(const NoDisplayCase& display, std::ostream* stream) {
+    *stream << display.name;
+}
+
+// No Wayland either, as on a console or over ssh without forwarding.
+const NoDisplayCase NoDisplayCases[] = {
+    {"DisplayUnset",
+     {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}},
+     "no display could be opened: DISPLAY is not set"},
+    {"DisplayEmpty",
+     {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", std::nullopt}},
+     "no display could be opened: DISPLAY is not set"},
+    {"DisplayNamesNoServer",
+     {{"DISPLAY", ":987"}, {"WAYLAND_DISPLAY", std::nullopt}},
+     "no display could be opened at DISPLAY=:987"},
+};
+
+class NoDisplay : public testing::TestWithParam<NoDisplayCase> {};
+
+// Found as: env -u DISPLAY -u WAYLAND_DISPLAY marsh-waltz ran unseen for ever.
+TEST_P(NoDisplay, ReportsAtOnceAndReleasesSdl) {
+    const NoDisplayCase& display = GetParam();
+    IntroRun run;
+    for (const auto& [name, value] : display.environment) {
+        run.environment[name] = value;
+    }
+    run.environment["SDL_VIDEODRIVER"] = std::nullopt;
+    const Clock::time_point start = Clock::now();
+    IntroProcess intro(run.folder.path(), run.environment);
+    const IntroResult result = intro.wait(10s);
+    ASSERT_TRUE(result.finished) << "still running after 10 s";
+    std::cout << "reported " << secondsSince(start) << " s after start\n";
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(reportLine(result.standardError), std::string("panic: ") + display.message);
+    EXPECT_EQ(run.releases(), lastReleases(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Start, NoDisplay, testing::ValuesIn(NoDisplayCases),
+                         [](const testing::TestParamInfo<NoDisplayCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Asked for by name, the off-screen driver is the user's choice: the intro runs, and SIGTERM ends
+// it as a normal run.
+TEST(NamedInvisibleDriver, RunsAndEndsOnSigterm) {
+    IntroRun run;
+    run.environment["DISPLAY"] = std::nullopt;
+    run.environment["WAYLAND_DISPLAY"] = std::nullopt;
+    run.environment["SDL_VIDEODRIVER"] = "offscreen";
+    IntroProcess intro(run.folder.path(), run.environment);
+    std::this_thread::sleep_for(3s);
+    ASSERT_TRUE(intro.running()) << intro.wait(0ms).standardError;
+    const Clock::time_point askedAt = Clock::now();
+    kill(intro.id(), SIGTERM);
+    const IntroResult result = intro.wait(60s);
+    ASSERT_TRUE(result.finished) << "still running 60 s after SIGTERM";
+    std::cout << "ended " << secondsSince(askedAt) << " s after SIGTERM\n";
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(run.releases(), Teardown);
+}
+
+// --- Resources that are not regular files -----------------------------------------------------
+
+// Each resource, the releases that run when it fails, and its usual report when missing.
+struct Resource {
+    const char* file;
+    std::size_t releaseCount;
+    const char* missingMessage;
+};
+
+const Resource Resources[] = {
+    {"rosa.png", 6, "Couldn't open resources/rosa.png"},
+    {"font3.png", 7, "Couldn't open resources/font3.png"},
+    {"plover2.png", 8, "Couldn't open resources/plover2.png"},
+    {"quietharbour.xm", 9, "Couldn't open 'resources/quietharbour.xm'"},
+};
+
+void PrintTo(const Resource& resource, std::ostream* stream) {
+    *stream << resource.file;
+}
+
+struct Kind {
+    const char* name;
+    // Puts something in place of the (removed) file.
+    std::function<void(const fs::path& file)> make;
+    // After "resources/<file> "; null: the file's usual report.
+    const char* what;
+};
+
+const Kind Kinds[] = {
+    {"NamedPipe", [](const fs::path& file) { ASSERT_EQ(mkfifo(file.c_str(), 0644), 0); },
+     "is a named pipe, not a regular file"},
+    {"Directory", [](const fs::path& file) { fs::create_directory(file); },
+     "is a directory, not a regular file"},
+    {"LinkToDirectory",
+     [](const fs::path& file) { fs::create_directory_symlink(file.parent_path(), file); },
+     "is a directory, not a regular file"},
+    // A link to nothing is a missing file.
+    {"DanglingLink", [](const fs::path& file) { fs::create_symlink("no-such-file", file); },
+     nullptr},
+    {"Missing", [](const fs::path&) {}, nullptr},
+};
+
+struct ResourceCase {
+    Resource resource;
+    Kind kind;
+};
+
+void PrintTo(const ResourceCase& test, std::ostream* stream) {
+    *stream << test.resource.file << " " << test.kind.name;
+}
+
+std::vector<ResourceCase> resourceCases() {
+    std::vector<ResourceCase> cases;
+    for (const Resource& resource : Resources) {
+        for (const Kind& kind : Kinds) {
+            cases.push_back({resource, kind});
+        }
+    }
+    return cases;
+}
+
+std::string caseName(const testing::TestParamInfo<ResourceCase>& info) {
+    std::string file = info.param.resource.file;
+    file = file.substr(0, file.find('.'));
+    return file + "_" + info.param.kind.name;
+}
+
+void expectReport(const IntroRun& run, IntroProcess& intro, const Resource& resource,
+                  const std::string& message) {
+    const Clock::time_point start = Clock::now();
+    const IntroResult result = intro.wait(20s);
+    ASSERT_TRUE(result.finished) << "still running after 20 s";
+    std::cout << "reported " << secondsSince(start) << " s after start\n";
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(reportLine(result.standardError), "panic: " + message);
+    EXPECT_EQ(run.releases(), lastReleases(resource.releaseCount));
+}
+
+class NotARegularFile : public testing::TestWithParam<ResourceCase> {};
+
+// Found as: a named pipe for rosa.png blocked for ever; a directory for quietharbour.xm crashed;
+// a directory for a picture got "Unsupported image format", naming no file.
+TEST_P(NotARegularFile, ReportsTheFileByName) {
+    const auto& [resource, kind] = GetParam();
+    IntroRun run;
+    const fs::path file = run.folder.path() / "resources" / resource.file;
+    fs::remove(file);
+    kind.make(file);
+    IntroProcess intro(run.folder.path(), run.environment);
+    expectReport(run, intro, resource,
+                 kind.what ? std::string("resources/") + resource.file + " " + kind.what
+                           : std::string(resource.missingMessage));
+}
+
+INSTANTIATE_TEST_SUITE_P(Resources, NotARegularFile, testing::ValuesIn(resourceCases()), caseName);
+
+class UnreadableFile : public testing::TestWithParam<Resource> {};
+
+// A regular file without read permission keeps the library's own report.
+TEST_P(UnreadableFile, KeepsTheUsualReport) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root reads a file whatever its mode; run the tests as another user";
+    }
+    const Resource& resource = GetParam();
+    IntroRun run;
+    fs::permissions(run.folder.path() / "resources" / resource.file, fs::perms::none);
+    IntroProcess intro(run.folder.path(), run.environment);
+    expectReport(run, intro, resource, resource.missingMessage);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resources, UnreadableFile, testing::ValuesIn(Resources),
+                         [](const testing::TestParamInfo<Resource>& info) {
+                             const std::string file = info.param.file;
+                             return file.substr(0, file.find('.'));
+                         });
+
+}  // namespace

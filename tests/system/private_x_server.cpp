@@ -1,0 +1,139 @@
+#include "private_x_server.hpp"
+
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "x_display.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Starts `arguments` with standard output and error discarded, DISPLAY set when given.
+pid_t startProgram(const std::vector<std::string>& arguments, const std::string& display,
+                   int keepOpen = -1) {
+    std::vector<char*> pointers;
+    for (const std::string& argument : arguments) {
+        pointers.push_back(const_cast<char*>(argument.c_str()));
+    }
+    pointers.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        throw std::runtime_error("cannot fork");
+    }
+    if (pid == 0) {
+        const int nothing = open("/dev/null", O_RDWR);
+        dup2(nothing, 0);
+        dup2(nothing, 1);
+        dup2(nothing, 2);
+        for (int fd = 3; fd < 256; ++fd) {
+            if (fd != keepOpen) {
+                close(fd);
+            }
+        }
+        if (!display.empty()) {
+            setenv("DISPLAY", display.c_str(), 1);
+        }
+        execvp(pointers[0], pointers.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+void stopProgram(pid_t pid) {
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+// Xvfb writes the display number it picked to this pipe once it accepts connections.
+std::string readDisplayNumber(int fd) {
+    std::string number;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd waiting{fd, POLLIN, 0};
+        if (poll(&waiting, 1, 100) <= 0) {
+            continue;
+        }
+        char byte = 0;
+        if (read(fd, &byte, 1) != 1) {
+            break;
+        }
+        if (byte == '\n') {
+            return number;
+        }
+        number += byte;
+    }
+    throw std::runtime_error("Xvfb gave no display number within 30 s; is the xvfb package in?");
+}
+
+bool managed(const XConnection& x) {
+    Display* display = x.display();
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    const bool present =
+        XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType,
+                           &type, &format, &count, &remaining, &data) == Success &&
+        count == 1;
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return present;
+}
+
+}  // namespace
+
+PrivateXServer::PrivateXServer(int width, int height, bool withWindowManager) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) {
+        throw std::runtime_error("cannot make a pipe");
+    }
+    server = startProgram({"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0",
+                           std::to_string(width) + "x" + std::to_string(height) + "x24",
+                           "-nolisten", "tcp", "-noreset"},
+                          "", pipeEnds[1]);
+    close(pipeEnds[1]);
+    try {
+        displayName = ":" + readDisplayNumber(pipeEnds[0]);
+    } catch (...) {
+        close(pipeEnds[0]);
+        stopProgram(server);
+        throw;
+    }
+    close(pipeEnds[0]);
+    if (!withWindowManager) {
+        return;
+    }
+    windowManager = startProgram({"openbox"}, displayName);
+    const XConnection x(displayName.c_str());
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!managed(x)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            stopProgram(windowManager);
+            stopProgram(server);
+            throw std::runtime_error(
+                "openbox did not manage the screen within 30 s; "
+                "is the openbox package in?");
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+PrivateXServer::~PrivateXServer() {
+    stopProgram(windowManager);
+    stopProgram(server);
+}
