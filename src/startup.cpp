@@ -24,6 +24,10 @@ static_assert(SdlSubsystems == 0x7231);
 // because without a window manager nothing resizes it for the switch, while SDL draws for the
 // mode's size all the same.
 SDL_Point windowSizeForTheSwitch() {
+#ifdef __EMSCRIPTEN__
+    // In a browser there is no mode switch: the canvas keeps 1920 x 1080 and the page scales it.
+    return {ScreenWidth, ScreenHeight};
+#else
     const SDL_DisplayMode wanted{0, ScreenWidth, ScreenHeight, 0, nullptr};
     SDL_DisplayMode mode{};
     if (SDL_GetClosestDisplayMode(0, &wanted, &mode) == nullptr &&
@@ -31,6 +35,7 @@ SDL_Point windowSizeForTheSwitch() {
         return {ScreenWidth, ScreenHeight};
     }
     return {mode.w, mode.h};
+#endif
 }
 
 // With no display to open and SDL_VIDEODRIVER unset, SDL 2.26 quietly takes its off-screen
@@ -89,7 +94,11 @@ Scene setUp(ReleaseList& releases) {
         panicWithSdlError();
     }
     // A display that refuses the mode switch keeps its own mode; the scene is scaled to fit it.
+    // In a browser the page takes full screen itself: SDL would refuse it on screens smaller than
+    // the window.
+#ifndef __EMSCRIPTEN__
     SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
+#endif
     releases.push([window] { SDL_DestroyWindow(window); });
 
     // Vertical sync is the intro's only clock.

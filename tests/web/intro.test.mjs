@@ -1,0 +1,208 @@
+// The web edition in headless Chromium, against the built site served locally: the start screen,
+// the scene, the music, the end and the replay, and the fatal report for damaged resources.
+import assert from 'node:assert/strict';
+import { mkdirSync, rmSync, statSync, truncateSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { SceneCheck, changedSamples, pixelsOf } from './scene.mjs';
+import {
+  builtSite, damagedSite, grabScreen, launchBrowser, openPage, removeSite, repo, serve, stateOf,
+  waitForPasses, waitForState, waitUntilReady,
+} from './site.mjs';
+import pngjs from 'pngjs';
+
+// The text starts 1000 pixels right of the screen and moves 5 pixels a pass.
+const PassesUntilTextIsWellIn = 300;
+const failures = join(repo, 'build-web/test-failures');
+
+let browser;
+before(async () => {
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+});
+
+// Keeps a screen for a look when a check fails, and says where it went.
+function keep(picture, name) {
+  mkdirSync(failures, { recursive: true });
+  const file = join(failures, `${name}.png`);
+  writeFileSync(file, pngjs.PNG.sync.write(picture));
+  return `look at ${file}`;
+}
+
+function assertScene(report, picture, name, { textShown }) {
+  const look = () => keep(picture, name);
+  assert.ok(report.backgroundSamples > 0);
+  assert.equal(report.backgroundMismatches, 0,
+    `the background differs from resources/rosa.png at some points; ${look()}`);
+  for (const [place, sprite] of report.sprites.entries()) {
+    assert.equal(sprite.frame, report.sprites[0].frame,
+      `sprite ${place + 1} shows another frame than the first; ${look()}`);
+    assert.ok(sprite.inkShare >= 0.99 && sprite.keyedShare >= 0.99,
+      `sprite ${place + 1} does not match resources/plover2.png (ink ${sprite.inkShare}, ` +
+      `keyed ${sprite.keyedShare}); ${look()}`);
+  }
+  if (textShown) {
+    assert.ok(report.textSamples >= 500, `too little text in the band; ${look()}`);
+    assert.ok(report.textInAtlasColours >= report.textSamples * 0.99,
+      `the text band holds colours the glyph atlas does not; ${look()}`);
+  } else {
+    assert.equal(report.textSamples, 0,
+      `the text band should still be empty at the start of a run; ${look()}`);
+  }
+}
+
+async function pressToStart(page) {
+  await waitUntilReady(page);
+  await page.keyboard.press('Space');
+}
+
+describe('the page before the start', () => {
+  test('loads with no console error and no failed request, and waits at the start screen',
+    async () => {
+      const server = await serve(builtSite);
+      try {
+        const { page, problems } = await openPage(browser, server.url);
+        await waitUntilReady(page);
+        assert.equal(await stateOf(page), 'start');
+        assert.equal(await page.$eval('h1', (title) => title.textContent), 'Marsh Waltz');
+        await page.close();
+        assert.deepEqual(problems, [], 'the page logged errors or missed files while loading; ' +
+          'serve it with scripts/web.sh and look at the browser console');
+      } finally {
+        await server.close();
+      }
+    });
+});
+
+describe('one visit: start, watch, listen, end, play again', () => {
+  const scene = new SceneCheck();
+  let server;
+  let page;
+  before(async () => {
+    server = await serve(builtSite);
+    ({ page } = await openPage(browser, server.url));
+  });
+  after(async () => {
+    await page?.close();
+    await server?.close();
+  });
+
+  test('a key press starts the intro and the canvas shows the background, the greeting in the ' +
+    'text band and the four sprites at their places', async () => {
+    await pressToStart(page);
+    await waitForState(page, 'playing');
+    await waitForPasses(page, PassesUntilTextIsWellIn);
+    const picture = await grabScreen(page);
+    assertScene(scene.inspect(pixelsOf(picture)), picture, 'scene', { textShown: true });
+  });
+
+  test('the picture moves from one second to the next', async () => {
+    const before = await grabScreen(page);
+    await new Promise((wait) => setTimeout(wait, 1000));
+    const later = await grabScreen(page);
+    assert.ok(changedSamples(pixelsOf(before), pixelsOf(later)) > 1000,
+      `the screen stood still for a second; ${keep(later, 'still')}`);
+  });
+
+  test('the music plays: the audio context runs and what SDL sends it is not silence',
+    async () => {
+      const heard = await page.evaluate(async () => {
+        const { audioContext, audio } = Module.SDL2;
+        const analyser = audioContext.createAnalyser();
+        analyser.fftSize = 2048;
+        audio.scriptProcessorNode.connect(analyser);
+        const block = new Float32Array(analyser.fftSize);
+        let loudest = 0;
+        for (let look = 0; look < 20; ++look) {
+          await new Promise((wait) => setTimeout(wait, 100));
+          analyser.getFloatTimeDomainData(block);
+          const rms = Math.sqrt(block.reduce((sum, sample) => sum + sample * sample, 0) /
+            block.length);
+          loudest = Math.max(loudest, rms);
+        }
+        audio.scriptProcessorNode.disconnect(analyser);
+        return { state: audioContext.state, loudest };
+      });
+      assert.equal(heard.state, 'running', 'the browser did not let the audio context run');
+      assert.ok(heard.loudest > 0.01,
+        `two seconds of near silence (loudest block RMS ${heard.loudest})`);
+    });
+
+  test('Escape ends the intro, the releases run and the page says so', async () => {
+    await page.keyboard.press('Escape');
+    await waitForState(page, 'ended');
+    assert.equal(await page.evaluate(() => Module.SDL2.audioContext), undefined,
+      'the audio device is still open after the end: the releases did not run');
+    assert.match(await page.$eval('#ended', (panel) => panel.innerText), /ended/);
+  });
+
+  test('play again starts over: the first pass, with the greeting off-screen right again',
+    async () => {
+      await page.click('#again');
+      await waitForState(page, 'playing');
+      await waitForPasses(page, 1);
+      const picture = await grabScreen(page);
+      const passes = await page.evaluate(() => window.marshWaltzPacing.passes);
+      assert.ok(passes < PassesUntilTextIsWellIn / 2, `already ${passes} passes in`);
+      assertScene(scene.inspect(pixelsOf(picture)), picture, 'replay', { textShown: false });
+    });
+
+  test('leaving the browser\'s full screen ends the intro too', async () => {
+    const fullScreen = await page.evaluate(() => document.fullscreenElement !== null);
+    assert.ok(fullScreen, 'the intro did not go full screen on the gesture');
+    await page.evaluate(() => document.exitFullscreen());
+    await waitForState(page, 'ended');
+  });
+});
+
+// The reports the desktop intro prints for the same faults (tests/system/failure_table_test.cpp).
+const damagedResources = [
+  {
+    name: 'the glyph atlas missing',
+    damage: (folder) => rmSync(join(folder, 'font3.png')),
+    report: 'panic: Couldn\'t open resources/font3.png',
+  },
+  {
+    name: 'the glyph atlas cut to nothing',
+    damage: (folder) => truncateSync(join(folder, 'font3.png'), 0),
+    report: 'panic: Unsupported image format',
+  },
+  {
+    name: 'the sprite sheet cut in half',
+    damage: (folder) => {
+      const file = join(folder, 'plover2.png');
+      truncateSync(file, Math.floor(statSync(file).size / 2));
+    },
+    report: 'panic: Error reading the PNG file.',
+  },
+  {
+    name: 'the music module missing',
+    damage: (folder) => rmSync(join(folder, 'quietharbour.xm')),
+    report: 'panic: Couldn\'t open \'resources/quietharbour.xm\'',
+  },
+];
+
+describe('a damaged resource stops the start with the desktop\'s report on the page', () => {
+  for (const { name, damage, report } of damagedResources) {
+    test(`with ${name}`, async () => {
+      const site = damagedSite(damage);
+      const server = await serve(site);
+      try {
+        const { page } = await openPage(browser, server.url);
+        await pressToStart(page);
+        await waitForState(page, 'failed');
+        assert.equal(await page.$eval('#panic', (panic) => panic.textContent), report,
+          'the page reports this fault differently from the desktop: compare the web ' +
+          'libraries (scripts/web-deps.sh) with the desktop ones');
+        assert.equal(await page.evaluate(() => Module.SDL2?.audioContext), undefined,
+          'the audio device is still open after the failure: the releases did not run');
+        await page.close();
+      } finally {
+        await server.close();
+        removeSite(site);
+      }
+    });
+  }
+});
