@@ -43,15 +43,31 @@ EM_JS(void, tellPass, (long passes), { Module.onIntroPass(passes); });
 
 void listenForStart();
 
+// The fatal path, as on the desktop: the releases run first, then the report.
+void fail(const std::exception& failure) {
+    run.reset();
+    failed = true;
+    const std::string report = std::string("panic: ") + failure.what();
+    std::fprintf(stderr, "%s\n", report.c_str());
+    tellPage("failed", report.c_str());
+}
+
 void pass() {
-    const bool goOn = runFramePass(run->scene, greeting(), run->counters);
-    tellPass(++run->passes);
-    if (!goOn) {
+    try {
+        const bool goOn = runFramePass(run->scene, greeting(), run->counters);
+        tellPass(++run->passes);
+        if (goOn) {
+            return;
+        }
+    } catch (const std::exception& failure) {
         emscripten_cancel_main_loop();
-        run.reset();
-        tellPage("ended", "");
-        listenForStart();
+        fail(failure);
+        return;
     }
+    emscripten_cancel_main_loop();
+    run.reset();
+    tellPage("ended", "");
+    listenForStart();
 }
 
 void start() {
@@ -62,11 +78,7 @@ void start() {
         run.emplace();
         run->scene = setUp(run->releases);
     } catch (const std::exception& failure) {
-        run.reset();
-        failed = true;
-        const std::string report = std::string("panic: ") + failure.what();
-        std::fprintf(stderr, "%s\n", report.c_str());
-        tellPage("failed", report.c_str());
+        fail(failure);
         return;
     }
     run->counters = startFrameLoop();
