@@ -5,10 +5,7 @@ set -euo pipefail
 build=$1
 work=$2
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+source "$(dirname "$(readlink -f "$0")")/installed_tree.sh"
 
 rm -rf "$work"
 mkdir -p "$work"

@@ -7,15 +7,9 @@ build=$1
 work=$2
 version=$3
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+source "$(dirname "$(readlink -f "$0")")/installed_tree.sh"
 
-rm -rf "$work"
-mkdir -p "$work"
-prefix="$work/installed tree"
-cmake --install "$build" --prefix "$prefix" >/dev/null
+installTree "$build" "$work"
 metainfo="$prefix/share/metainfo/org.example.marshwaltz.metainfo.xml"
 manual="$prefix/share/man/man6/marsh-waltz.6.gz"
 copyright="$prefix/share/doc/marsh-waltz/copyright"

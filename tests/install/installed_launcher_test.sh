@@ -6,20 +6,14 @@ set -euo pipefail
 build=$1
 work=$2
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+source "$(dirname "$(readlink -f "$0")")/installed_tree.sh"
 
-rm -rf "$work"
-mkdir -p "$work"
-# A space in the prefix catches unquoted paths in the launcher.
-prefix="$work/installed tree"
-cmake --install "$build" --prefix "$prefix" >/dev/null
+installTree "$build" "$work"
 
 for file in bin/marsh-waltz libexec/marsh-waltz/marsh-waltz \
     share/marsh-waltz/resources/{rosa.png,font3.png,plover2.png,quietharbour.xm} \
-    share/applications/marsh-waltz.desktop share/icons/hicolor/{32x32,48x48,64x64,128x128}/apps/marsh-waltz.png; do
+    share/applications/marsh-waltz.desktop \
+    share/icons/hicolor/{32x32,48x48,64x64,128x128}/apps/marsh-waltz.png; do
     [[ -f "$prefix/$file" ]] || fail "not installed: $file"
 done
 [[ -x "$prefix/bin/marsh-waltz" ]] || fail "launcher is not executable"

@@ -10,15 +10,9 @@ build=$1
 work=$2
 fakeDialog=$(dirname "$(readlink -f "$0")")/fake_dialog.sh
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
+source "$(dirname "$(readlink -f "$0")")/installed_tree.sh"
 
-rm -rf "$work"
-mkdir -p "$work"
-prefix="$work/installed tree"
-cmake --install "$build" --prefix "$prefix" >/dev/null
+installTree "$build" "$work"
 export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11
 testDisplay=$DISPLAY
 

@@ -102,17 +102,7 @@ TEST_F(RunningIntro, ShowsTheSceneThenEndsOnEscape) {
         savePicture(screenshot, saved + ".png");
         return "screenshot kept as " + saved + ".png";
     };
-    EXPECT_GT(scene.backgroundSamples, 0);
-    EXPECT_EQ(scene.backgroundMismatches, 0) << keep();
-    for (const SpriteMatch& sprite : scene.sprites) {
-        SCOPED_TRACE("sprite " + std::to_string(&sprite - scene.sprites.data() + 1) + " of 4");
-        EXPECT_EQ(sprite.frame, scene.sprites[0].frame) << keep();
-        EXPECT_GE(sprite.inkShare, 0.99) << keep();
-        EXPECT_GE(sprite.keyedShare, 0.99) << keep();
-    }
-    EXPECT_GE(scene.textSamples, 500) << keep();
-    EXPECT_GE(scene.textInAtlasColours, scene.textSamples * 99 / 100) << keep();
-    EXPECT_GT(scene.textSamplesNearRightEdge, 0) << keep();
+    expectWholeScene(scene, 500, keep);
 
     const Clock::time_point askedAt = Clock::now();
     pressEscape();

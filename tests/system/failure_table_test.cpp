@@ -16,21 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every release in the order a complete set-up undoes itself. Textures are numbered in the order
-// they were made: 1 the background, 2 the glyph atlas, 3 the sprite sheet.
-const std::vector<std::string> Teardown = {
-    "Mix_FreeMusic",
-    "SDL_DestroyTexture texture 3",
-    "SDL_DestroyTexture texture 2",
-    "SDL_DestroyTexture texture 1",
-    "SDL_DestroyRenderer",
-    "SDL_DestroyWindow",
-    "Mix_Quit",
-    "Mix_CloseAudio",
-    "IMG_Quit",
-    "SDL_Quit",
-};
-
 // Left by every release, so a report that read SDL's error text late would show it.
 constexpr const char* ReleaseErrorText = "a release failed as well";
 
@@ -181,8 +166,7 @@ TEST_P(FailureTable, ReportsAndReleasesExactly) {
         EXPECT_EQ(firstLine(withoutLibpngLines(result.standardError)),
                   "panic: " + withFolder(failure.message, folder.path()));
     }
-    const std::vector<std::string> expectedReleases(Teardown.end() - failure.releaseCount,
-                                                    Teardown.end());
+    const std::vector<std::string> expectedReleases = lastReleases(failure.releaseCount);
     EXPECT_EQ(lines(readFile(folder.path() / "releases.txt")), expectedReleases);
 }
 

@@ -23,24 +23,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// Every release in the order a complete set-up undoes itself (as in failure_table_test).
-const std::vector<std::string> Teardown = {
-    "Mix_FreeMusic",
-    "SDL_DestroyTexture texture 3",
-    "SDL_DestroyTexture texture 2",
-    "SDL_DestroyTexture texture 1",
-    "SDL_DestroyRenderer",
-    "SDL_DestroyWindow",
-    "Mix_Quit",
-    "Mix_CloseAudio",
-    "IMG_Quit",
-    "SDL_Quit",
-};
-
-std::vector<std::string> lastReleases(std::size_t count) {
-    return {Teardown.end() - static_cast<std::ptrdiff_t>(count), Teardown.end()};
-}
-
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> result;
     std::istringstream stream(text);

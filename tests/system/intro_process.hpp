@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 // A scratch folder under the system's temporary directory, removed with everything in it.
 class TemporaryFolder {
@@ -61,3 +62,24 @@ std::string readFile(const std::filesystem::path& path);
 
 // The first line of `text`, without its line break.
 std::string firstLine(const std::string& text);
+
+// Every release in the order a complete set-up undoes itself, as the preloaded boundary library
+// logs them. Textures are numbered in the order they were made: 1 the background, 2 the glyph
+// atlas, 3 the sprite sheet.
+inline const std::vector<std::string> Teardown = {
+    "Mix_FreeMusic",
+    "SDL_DestroyTexture texture 3",
+    "SDL_DestroyTexture texture 2",
+    "SDL_DestroyTexture texture 1",
+    "SDL_DestroyRenderer",
+    "SDL_DestroyWindow",
+    "Mix_Quit",
+    "Mix_CloseAudio",
+    "IMG_Quit",
+    "SDL_Quit",
+};
+
+// The last `count` releases of a complete teardown: those of a set-up that got that far.
+inline std::vector<std::string> lastReleases(std::size_t count) {
+    return {Teardown.end() - static_cast<std::ptrdiff_t>(count), Teardown.end()};
+}

@@ -73,17 +73,7 @@ TEST_P(ScaledScreen, ShowsTheWholeSceneScaledToFitWithBlackBarsWhereTheShapeDiff
                std::to_string(placement.width) + "x" + std::to_string(placement.height) + " at " +
                std::to_string(placement.left) + "," + std::to_string(placement.top);
     };
-    EXPECT_GT(scene.backgroundSamples, 0);
-    EXPECT_EQ(scene.backgroundMismatches, 0) << keep();
-    for (const SpriteMatch& sprite : scene.sprites) {
-        SCOPED_TRACE("sprite " + std::to_string(&sprite - scene.sprites.data() + 1) + " of 4");
-        EXPECT_EQ(sprite.frame, scene.sprites[0].frame) << keep();
-        EXPECT_GE(sprite.inkShare, 0.99) << keep();
-        EXPECT_GE(sprite.keyedShare, 0.99) << keep();
-    }
-    EXPECT_GE(scene.textSamples, 500 * area) << keep();
-    EXPECT_GE(scene.textInAtlasColours, scene.textSamples * 99 / 100) << keep();
-    EXPECT_GT(scene.textSamplesNearRightEdge, 0) << keep();
+    expectWholeScene(scene, 500 * area, keep);
     const bool barsExpected = placement.width < screen.width || placement.height < screen.height;
     EXPECT_EQ(scene.barSamples > 0, barsExpected) << keep();
     EXPECT_EQ(scene.barsNotBlack, 0) << "the bars beside the scene must be black; " << keep();

@@ -1,3 +1,6 @@
+// Before Xlib, whose macros (None, Bool) would break it.
+#include <gtest/gtest.h>
+
 #include "scene_check.hpp"
 
 #include <SDL.h>
@@ -214,4 +217,19 @@ SceneReport SceneCheck::inspect(const Screenshot& screenshot, const Placement& p
         }
     }
     return report;
+}
+
+void expectWholeScene(const SceneReport& scene, double minimumTextSamples,
+                      const std::function<std::string()>& keep) {
+    EXPECT_GT(scene.backgroundSamples, 0);
+    EXPECT_EQ(scene.backgroundMismatches, 0) << keep();
+    for (const SpriteMatch& sprite : scene.sprites) {
+        SCOPED_TRACE("sprite " + std::to_string(&sprite - scene.sprites.data() + 1) + " of 4");
+        EXPECT_EQ(sprite.frame, scene.sprites[0].frame) << keep();
+        EXPECT_GE(sprite.inkShare, 0.99) << keep();
+        EXPECT_GE(sprite.keyedShare, 0.99) << keep();
+    }
+    EXPECT_GE(scene.textSamples, minimumTextSamples) << keep();
+    EXPECT_GE(scene.textInAtlasColours, scene.textSamples * 99 / 100) << keep();
+    EXPECT_GT(scene.textSamplesNearRightEdge, 0) << keep();
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,3 +75,9 @@ class SceneCheck {
     Picture sheet;
     std::vector<std::uint32_t> atlasColours;
 };
+
+// Expects the whole scene in a report: the background untouched outside the text band and the
+// sprites, the four sprites on the same frame, and at least `minimumTextSamples` points of glyphs
+// in the atlas's colours reaching the right edge. `keep` saves the screenshot and says where.
+void expectWholeScene(const SceneReport& scene, double minimumTextSamples,
+                      const std::function<std::string()>& keep);
