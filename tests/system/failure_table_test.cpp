@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -114,15 +113,6 @@ std::string withFolder(std::string text, const fs::path& folder) {
         at += folder.string().size();
     }
     return text;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        result.push_back(line);
-    }
-    return result;
 }
 
 // libpng reports a damaged file on standard error itself, before the intro gets to its report.

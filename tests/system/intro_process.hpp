@@ -60,6 +60,9 @@ void copyResources(const std::filesystem::path& folder);
 
 std::string readFile(const std::filesystem::path& path);
 
+// The lines of `text`, without their line breaks.
+std::vector<std::string> lines(const std::string& text);
+
 // The first line of `text`, without its line break.
 std::string firstLine(const std::string& text);
 
