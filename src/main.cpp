@@ -41,7 +41,8 @@ int main() {
         ReleaseList releases;
         const Scene scene = setUp(releases);
         watchXErrors();  // again, in place of SDL's own handler
-        runFrameLoop(scene, msg, [&scene] { throwOnXError(SDL_RenderGetWindow(scene.renderer)); });
+        SDL_Window* window = SDL_RenderGetWindow(scene.renderer);
+        runFrameLoop(scene, msg, [window] { throwOnXError(window); });
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "panic: %s\n", failure.what());
         return 2;

@@ -105,30 +105,45 @@ TEST_F(EventRule, EscapeBehindAThousandMouseMotionsEndsTheLoopInOnePass) {
 
 constexpr Rgb Marsh{30, 70, 40};
 
-// A whole frame drawn with fixture pictures: a plain background, a cell-coloured atlas and sheet.
-class WholeFrame : public testing::Test {
-  protected:
-    void SetUp() override {
-        sineCounter = 0.05;
+// The fixture pictures as textures: a plain background (its top-left cell keyed out when
+// `keyedCorner`, so that the white the scene starts from shows there), a cell-coloured atlas and a
+// cell-coloured sprite sheet.
+class FixtureScene {
+  public:
+    FixtureScene(SDL_Renderer* renderer, bool keyedCorner) : renderer(renderer) {
         ScratchFolder folder;
-        savePng(makeSurface(8, 4, Marsh).get(), folder.file("background.png"));
+        const SurfacePtr backdrop = makeSurface(8, 4, Marsh);
+        if (keyedCorner) {
+            fillRect(backdrop.get(), {0, 0, 1, 1}, Cyan);
+        }
+        savePng(backdrop.get(), folder.file("background.png"));
         savePng(makeCellStrip(48, CharacterWidth, CharacterHeight).get(), folder.file("font.png"));
         savePng(makeCellStrip(13, SpriteWidth, SpriteHeight, {1}).get(), folder.file("sheet.png"));
-        const auto load = [&](const char* name, bool key) {
-            return TexturePtr(loadPNG(target.renderer.get(), folder.file(name).c_str(), key));
+        const auto load = [&](const char* name) {
+            return TexturePtr(loadPNG(renderer, folder.file(name).c_str(), true));
         };
-        background = load("background.png", false);
-        font = load("font.png", true);
-        sheet = load("sheet.png", true);
+        background = load("background.png");
+        font = load("font.png");
+        sheet = load("sheet.png");
     }
+
+    Scene scene() const { return {renderer, background.get(), font.get(), sheet.get()}; }
+
+  private:
+    SDL_Renderer* renderer;
+    TexturePtr background, font, sheet;
+};
+
+// A whole frame drawn with the fixture pictures at the scene's own size.
+class WholeFrame : public testing::Test {
+  protected:
+    void SetUp() override { sineCounter = 0.05; }
     void TearDown() override { sineCounter = 0.05; }
 
-    Scene scene() const {
-        return {target.renderer.get(), background.get(), font.get(), sheet.get()};
-    }
+    Scene scene() const { return fixture.scene(); }
 
     SoftwareTarget target{ScreenWidth, ScreenHeight};
-    TexturePtr background, font, sheet;
+    FixtureScene fixture{target.renderer.get(), false};
 };
 
 TEST_F(WholeFrame, SpriteRowShowsTheCurrentEntryAtItsFourPlaces) {
@@ -197,29 +212,13 @@ void PrintTo(const OutputCase& output, std::ostream* stream) {
 
 class FrameOnOutput : public testing::TestWithParam<OutputCase> {
   protected:
-    void SetUp() override {
-        sineCounter = 0.05;
-        ScratchFolder folder;
-        SurfacePtr holed = makeSurface(8, 4, Marsh);
-        fillRect(holed.get(), {0, 0, 1, 1}, Cyan);
-        savePng(holed.get(), folder.file("background.png"));
-        savePng(makeCellStrip(48, CharacterWidth, CharacterHeight).get(), folder.file("font.png"));
-        savePng(makeCellStrip(13, SpriteWidth, SpriteHeight, {1}).get(), folder.file("sheet.png"));
-        const auto load = [&](const char* name) {
-            return TexturePtr(loadPNG(target.renderer.get(), folder.file(name).c_str(), true));
-        };
-        background = load("background.png");
-        font = load("font.png");
-        sheet = load("sheet.png");
-    }
+    void SetUp() override { sineCounter = 0.05; }
     void TearDown() override { sineCounter = 0.05; }
 
-    Scene scene() const {
-        return {target.renderer.get(), background.get(), font.get(), sheet.get()};
-    }
+    Scene scene() const { return fixture.scene(); }
 
     SoftwareTarget target{GetParam().width, GetParam().height};
-    TexturePtr background, font, sheet;
+    FixtureScene fixture{target.renderer.get(), true};
 };
 
 TEST_P(FrameOnOutput, SceneFillsTheOutputAsFarAsItsShapeAllowsWithBlackBarsBeside) {
