@@ -2,8 +2,8 @@
 # The web edition's toolchain and libraries: installs Debian's emscripten, then builds SDL2,
 # SDL2_image (with libpng and zlib: the desktop's PNG decoder, so a damaged picture gets the
 # desktop's report), SDL2_mixer and libmodplug for WebAssembly from Debian's own source
-# packages, checked against web/deps.sha256. The result is cached per recipe outside the work
-# tree, so only the first run on a machine pays. Prints the prefix on standard output; progress
+# packages, pinned in deps/sources.sha256 (scripts/fetch-sources.sh). The result is cached per
+# recipe outside the work tree, so only the first run on a machine pays. Prints the prefix on standard output; progress
 # goes to standard error.
 # With --test it also installs Debian's Chromium for the browser tests.
 set -euo pipefail
@@ -32,28 +32,12 @@ export NODE_PATH=/usr/share/nodejs
 
 # Everything that shapes the result names the cache folder: this recipe, the pinned sources and
 # the compiler.
-key=$(cat "$0" "$root/web/deps.sha256" <(emcc --version | sed -n 1p) | sha256sum | cut -c1-16)
+key=$(cat "$0" "$root/deps/sources.sha256" <(emcc --version | sed -n 1p) | sha256sum | cut -c1-16)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/marsh-waltz/web-deps
 prefix=$cache/sdl2-2.26.5-$key
 if [[ -f $prefix/.complete ]]; then
     echo "$prefix"
     exit 0
-fi
-
-# A deb-src entry for bookworm main on the archive the binary packages already come from.
-sourceEntries() {
-    grep -rhs -E '^(deb-src |Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/ ||
-        true
-}
-if [[ -z $(sourceEntries) ]]; then
-    mirror=$(grep -rhs -E '^URIs:|^deb ' /etc/apt/sources.list /etc/apt/sources.list.d/ |
-        grep -o -E 'https?://[^ ]*/debian/?( |$)' | head -n1 | tr -d ' ' || true)
-    mirror=${mirror:-http://deb.debian.org/debian}
-    echo "Adding a deb-src entry for bookworm main on $mirror" >&2
-    printf 'Types: deb-src\nURIs: %s\nSuites: bookworm\nComponents: main\n%s\n' "$mirror" \
-        'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' |
-        "${sudo[@]}" tee /etc/apt/sources.list.d/marsh-waltz-sources.sources >/dev/null
-    "${apt[@]}" update >&2
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/marsh-waltz-web-deps.XXXXXX")
@@ -65,22 +49,8 @@ fail() {
     exit 1
 }
 
-echo "Fetching the source packages" >&2
-mkdir "$work/sources" && cd "$work/sources"
-sourcePackages=(libsdl2 libsdl2-image libsdl2-mixer libmodplug libpng1.6 zlib)
-if ! apt-get -q source --download-only "${sourcePackages[@]}" >"$log" 2>&1; then
-    # The source index may be missing or stale.
-    "${apt[@]}" update >&2
-    apt-get -q source --download-only "${sourcePackages[@]}" >"$log" 2>&1 || fail "apt-get source"
-fi
-if ! sha256sum --check --strict "$root/web/deps.sha256" >&2; then
-    echo "web-deps: a source archive differs from web/deps.sha256; if Debian updated the" \
-        "package on purpose, check the new version and pin its hash there." >&2
-    exit 1
-fi
-for archive in $(cut -d' ' -f3 "$root/web/deps.sha256"); do
-    tar -xf "$archive"
-done
+bash "$root/scripts/fetch-sources.sh" "$work/sources"
+cd "$work/sources"
 
 # Installed in place; the .complete mark, written last, says the prefix is whole.
 build=$prefix
