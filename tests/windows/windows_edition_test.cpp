@@ -114,7 +114,7 @@ fs::path unpackRelease(const fs::path& parent) {
 // test's choosing.
 class WindowsIntro : public testing::Test {
   protected:
-    // Unpacks the release under `parent` (relative to the scratch folder), unless already there.
+    // Unpacks a fresh copy of the release under `parent`, relative to the scratch folder.
     void unpack(const fs::path& parent = "unpacked") {
         program = unpackRelease(folder.path() / parent);
     }
@@ -172,16 +172,17 @@ class WindowsIntro : public testing::Test {
         return result;
     }
 
-    void expectNormalEnd(const IntroResult& result, const std::string& sdlNotice = "") {
+    void expectNormalEnd(const IntroResult& result) {
         EXPECT_EQ(result.exitStatus, 0) << "standard error:\n" << result.standardError;
         EXPECT_EQ(result.standardOutput, "");
-        EXPECT_EQ(result.standardError, sdlNotice);
+        EXPECT_EQ(result.standardError, "");
     }
 
     std::function<std::string()> keeper() {
         return [this] {
-            const std::string name =
+            std::string name =
                 std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png";
+            std::replace(name.begin(), name.end(), '/', '-');  // parameterised names have one
             savePicture(screenshot, name);
             return "screenshot kept as " + name + " in the test's working folder";
         };
