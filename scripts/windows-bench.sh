@@ -6,16 +6,20 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
 if [[ "${1:-}" == "--cold" ]]; then
-    scratch=$(mktemp -d)
-    trap 'rm -rf "$scratch"' EXIT
     start=$SECONDS
-    XDG_CACHE_HOME=$scratch bash scripts/windows-deps.sh >/dev/null
+    XDG_CACHE_HOME=$work/cache bash scripts/windows-deps.sh >/dev/null
     echo "windows libraries, cold build: $((SECONDS - start)) s on $(nproc) cores"
 fi
 
-zip=$(bash scripts/windows.sh 2>/dev/null)
-exe=$(mktemp -d)
-trap 'rm -rf "$exe" "${scratch:-}"' EXIT
-unzip -q "$zip" 'Marsh Waltz/marsh-waltz.exe' -d "$exe"
-echo "windows zip: $(stat -c %s "$zip") bytes, exe $(stat -c %s "$exe/Marsh Waltz/marsh-waltz.exe") bytes"
+# The build's progress is shown only when it fails.
+if ! zip=$(bash scripts/windows.sh 2>"$work/build.log"); then
+    cat "$work/build.log" >&2
+    exit 1
+fi
+unzip -q "$zip" 'Marsh Waltz/marsh-waltz.exe' -d "$work"
+exe=$(stat -c %s "$work/Marsh Waltz/marsh-waltz.exe")
+echo "windows zip: $(stat -c %s "$zip") bytes, exe $exe bytes"
