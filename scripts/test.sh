@@ -29,3 +29,6 @@ bash scripts/checks.sh
 
 # The web edition in headless Chromium (the first run on a machine builds its libraries).
 bash tests/web/run.sh
+
+# The Windows edition under Wine (the first run on a machine builds its libraries).
+bash tests/windows/run.sh

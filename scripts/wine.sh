@@ -1,0 +1,25 @@
+# Sourced by the scripts that run the Windows edition under Wine, after an X server is up (Wine
+# cannot load a display driver without one). startWine DIR prepares a private prefix in DIR and
+# exports what Wine needs; stopWine, for the caller's exit trap, ends that prefix's server and
+# whatever still runs in it.
+
+startWine() {
+    # Without the overrides wineboot would offer to install Mono and Gecko and wait for an answer;
+    # without the crash dialog a crash would wait for a click. UTF-8, so that Wine reads non-ASCII
+    # folder names as they are spelt.
+    export LANG=C.UTF-8 WINEPREFIX=$1 WINEARCH=win64 WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    # The server first, kept running until stopWine, so each start of the intro skips the
+    # server's own start-up (it cannot be made to stay once another start has begun it).
+    mkdir -p "$WINEPREFIX"
+    wineserver -p
+    wineboot -u >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+        >/dev/null 2>&1
+}
+
+stopWine() {
+    if [[ -n "${WINEPREFIX:-}" ]]; then
+        wineserver -k 2>/dev/null || true
+    fi
+}

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The Windows edition's checks: installs what is missing (mingw-w64, Wine, the test tools), builds
+# the release zip and the test program, prepares a private Wine prefix on a private Xvfb, runs the
+# tests against the zip's own marsh-waltz.exe, then a short benchmark.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+started=$SECONDS
+
+# The test program is a Linux one: gtest, Xlib and the desktop's SDL for the screen checks.
+bash scripts/install-deps.sh --test >/dev/null
+zip=$PWD/$(bash scripts/windows.sh --test)
+export INTRO_ZIP=$zip
+
+cmake -S tests/windows -B build-windows/tests -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-windows/tests -j"$(nproc)"
+export START_WITHOUT_CONSOLE=$PWD/build-windows/tests/start_without_console.exe
+x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -municode -static -s \
+    -o "$START_WITHOUT_CONSOLE" tests/windows/start_without_console.cpp
+
+work=$(mktemp -d)
+cleanUp() {
+    stopWine
+    stopXvfb
+    rm -rf "$work"
+}
+source scripts/xvfb.sh
+source scripts/wine.sh
+trap cleanUp EXIT
+startXvfb
+# One private prefix for the whole run.
+prefixStart=$SECONDS
+startWine "$work/prefix"
+echo "Wine prefix ready in $((SECONDS - prefixStart)) s"
+
+# Screenshots of failing cases land in the test program's folder.
+(cd build-windows/tests && ./windows_edition_test)
+
+bash scripts/windows-bench.sh --quick
+echo "tests/windows/run.sh took $((SECONDS - started)) s"

@@ -1,0 +1,509 @@
+// The Windows edition as a person gets it: the release zip unpacked to a fresh folder and its
+// marsh-waltz.exe run under Wine on the tests' X server. What the screen shows and that it moves,
+// the music, the two ways to end it, starts from elsewhere and from a folder with an awkward name,
+// the fatal report on standard error and in a message box, and the program file itself.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "intro_process.hpp"
+#include "scene_check.hpp"
+#include "x_display.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* WindowTitle = "Marsh Waltz";
+// Wine starts slowly, the first run of a prefix slower still.
+constexpr auto StartBound = 60s;
+constexpr auto EndBound = 30s;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string requiredVariable(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') {
+        throw std::runtime_error(std::string(name) +
+                                 " is not set: run these tests through tests/windows/run.sh");
+    }
+    return value;
+}
+
+// The path Wine gives a Unix path: its drive Z: is the Unix root.
+std::string windowsPath(const fs::path& path) {
+    std::string text = "Z:" + path.string();
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
+}
+
+std::string commandOutput(const std::string& command) {
+    std::string output;
+    const std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    if (!pipe) {
+        throw std::runtime_error("cannot run " + command);
+    }
+    char buffer[4096];
+    for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) {
+        output.append(buffer, count);
+    }
+    return output;
+}
+
+std::string shellQuoted(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
+
+// Wine passes a key on only to the window that has the focus; there is no window manager to give
+// it one.
+void pressKey(Window window, const char* key) {
+    const std::string command =
+        "xdotool windowfocus " + std::to_string(window) + " sleep 0.3 key " + key;
+    ASSERT_EQ(std::system(command.c_str()), 0) << "xdotool failed: " << command;
+}
+
+int windowWidth(const XConnection& x, Window window) {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(x.display(), window, &attributes);
+    return attributes.width;
+}
+
+// libpng reports a damaged file on standard error itself, before the intro's own report; Wine's C
+// library may end those lines with a carriage return.
+std::string reportLine(const std::string& standardError) {
+    for (const std::string& line : lines(standardError)) {
+        if (!line.starts_with("libpng ")) {
+            return line;
+        }
+    }
+    return "";
+}
+
+// A fresh copy of the release: the zip unpacked under `parent` (made if missing).
+fs::path unpackRelease(const fs::path& parent) {
+    fs::create_directories(parent);
+    const std::string command =
+        "unzip -q " + shellQuoted(requiredVariable("INTRO_ZIP")) + " -d " + shellQuoted(parent);
+    if (std::system(command.c_str()) != 0) {
+        throw std::runtime_error("cannot unpack the release: " + command);
+    }
+    return parent / "Marsh Waltz";
+}
+
+// The unpacked intro run under Wine (tests/windows/under_wine.sh) from a working directory of the
+// test's choosing.
+class WindowsIntro : public testing::Test {
+  protected:
+    // Unpacks a fresh copy of the release under `parent`, relative to the scratch folder.
+    void unpack(const fs::path& parent = "unpacked") {
+        program = unpackRelease(folder.path() / parent);
+    }
+
+    // Starts the unpacked intro with `workingFolder` (default: the program's own folder).
+    void start(EnvironmentChanges environment = {}, fs::path workingFolder = {}) {
+        if (program.empty()) {
+            unpack();
+        }
+        if (workingFolder.empty()) {
+            workingFolder = program;
+        }
+        fs::create_directories(workingFolder);
+        environment.try_emplace("SDL_AUDIODRIVER", "dummy");
+        // SDL's direct3d renderer runs under Wine, but its frames are black in a grab of the X
+        // root window; the software renderer's frames show, so the picture can be checked.
+        environment.try_emplace("SDL_RENDER_DRIVER", "software");
+        environment["INTRO_EXE"] = (program / "marsh-waltz.exe").string();
+        startedAt = Clock::now();
+        intro = std::make_unique<IntroProcess>(workingFolder, environment);
+    }
+
+    // Waits until the frame loop draws: a sprite of the row is on screen in the window titled
+    // Marsh Waltz. The time it took is printed.
+    Window waitForScene() {
+        while (secondsSince(startedAt) < std::chrono::duration<double>(StartBound).count() &&
+               intro->running()) {
+            screenshot = takeScreenshot(x);
+            scene = check.inspect(screenshot);
+            const bool drawn =
+                std::any_of(scene.sprites.begin(), scene.sprites.end(),
+                            [](const SpriteMatch& sprite) { return sprite.inkShare > 0.9; });
+            if (drawn) {
+                if (const std::optional<Window> window = findViewableWindow(x, WindowTitle)) {
+                    std::cout << "scene on screen " << secondsSince(startedAt)
+                              << " s after start\n";
+                    return *window;
+                }
+            }
+            std::this_thread::sleep_for(200ms);
+        }
+        ADD_FAILURE() << "no sprite on screen in a window titled " << WindowTitle << " within "
+                      << StartBound.count()
+                      << " s; see the intro's standard error below, and run it by hand with "
+                         "WINEDEBUG unset to see Wine's view:\n"
+                      << intro->wait(0ms).standardError;
+        return 0;
+    }
+
+    IntroResult waitForEnd(Clock::time_point askedAt) {
+        const IntroResult result = intro->wait(EndBound);
+        EXPECT_TRUE(result.finished)
+            << "still running " << EndBound.count() << " s after being asked to end; it was killed";
+        std::cout << "ended " << secondsSince(askedAt) << " s after being asked\n";
+        return result;
+    }
+
+    void expectNormalEnd(const IntroResult& result) {
+        EXPECT_EQ(result.exitStatus, 0) << "standard error:\n" << result.standardError;
+        EXPECT_EQ(result.standardOutput, "");
+        EXPECT_EQ(result.standardError, "");
+    }
+
+    std::function<std::string()> keeper() {
+        return [this] {
+            std::string name =
+                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png";
+            std::replace(name.begin(), name.end(), '/', '-');  // parameterised names have one
+            savePicture(screenshot, name);
+            return "screenshot kept as " + name + " in the test's working folder";
+        };
+    }
+
+    const TemporaryFolder folder;
+    const XConnection x;
+    const SceneCheck check{RESOURCES_DIR};
+    fs::path program;
+    Screenshot screenshot;
+    SceneReport scene{};
+    Clock::time_point startedAt;
+    std::unique_ptr<IntroProcess> intro;
+};
+
+// Of every third screen pixel, those that differ between two screenshots.
+int changedPixels(const Screenshot& before, const Screenshot& after) {
+    int changed = 0;
+    for (std::size_t i = 0; i < before.pixels.size(); i += 3) {
+        changed += before.pixels[i] != after.pixels[i] ? 1 : 0;
+    }
+    return changed;
+}
+
+TEST_F(WindowsIntro, ShowsTheWholeSceneMovingThenEndsOnEscape) {
+    start();
+    const Window window = waitForScene();
+    ASSERT_NE(window, 0u);
+
+    // No text shows for the first 200 passes or so; look until it does.
+    while (scene.textInAtlasColours < 500 && secondsSince(startedAt) < 60) {
+        std::this_thread::sleep_for(500ms);
+        screenshot = takeScreenshot(x);
+        scene = check.inspect(screenshot);
+    }
+    expectWholeScene(scene, 500, keeper());
+
+    const Screenshot earlier = screenshot;
+    std::this_thread::sleep_for(500ms);
+    screenshot = takeScreenshot(x);
+    const int changed = changedPixels(earlier, screenshot);
+    std::cout << changed << " sampled pixels changed in half a second\n";
+    EXPECT_GT(changed, 1000) << "the scene stood still for half a second: the frame loop does not "
+                                "run, or its frames do not reach the screen; "
+                             << keeper()();
+    expectWholeScene(check.inspect(screenshot), 500, keeper());
+
+    const Clock::time_point askedAt = Clock::now();
+    pressKey(window, "Escape");
+    expectNormalEnd(waitForEnd(askedAt));
+}
+
+TEST_F(WindowsIntro, EndsWhenTheWindowIsClosedThroughTheWindowManager) {
+    start();
+    const Window window = waitForScene();
+    ASSERT_NE(window, 0u);
+
+    // What a window manager's close button sends.
+    const Clock::time_point askedAt = Clock::now();
+    sendDeleteWindow(x, window);
+    expectNormalEnd(waitForEnd(askedAt));
+}
+
+TEST_F(WindowsIntro, PlaysMusicThatIsNotSilence) {
+    const fs::path recording = folder.path() / "music.raw";
+    // SDL's disk audio driver records what plays, on Windows as on Linux.
+    start({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", windowsPath(recording)}});
+    const Window window = waitForScene();
+    ASSERT_NE(window, 0u);
+    std::this_thread::sleep_for(5s);
+
+    const Clock::time_point askedAt = Clock::now();
+    pressKey(window, "Escape");
+    const IntroResult result = waitForEnd(askedAt);
+    EXPECT_EQ(result.exitStatus, 0) << "standard error:\n" << result.standardError;
+
+    // 22050 frames a second of two signed 16-bit little-endian samples.
+    const std::string bytes = readFile(recording);
+    const std::size_t sampleCount = bytes.size() / 2;
+    std::cout << "recorded " << static_cast<double>(sampleCount) / 2 / 22050 << " s of music\n";
+    ASSERT_GE(sampleCount, std::size_t{2 * 22050 * 2})
+        << "less than two seconds recorded: the audio device did not run";
+    double sumOfSquares = 0.0;
+    std::size_t nonZero = 0;
+    for (std::size_t i = 0; i < sampleCount; ++i) {
+        std::int16_t sample = 0;
+        std::memcpy(&sample, bytes.data() + 2 * i, 2);
+        sumOfSquares += static_cast<double>(sample) * sample;
+        nonZero += sample != 0 ? 1 : 0;
+    }
+    const double rms = std::sqrt(sumOfSquares / static_cast<double>(sampleCount));
+    std::cout << "music level " << rms << " rms, " << nonZero << " of " << sampleCount
+              << " samples not zero\n";
+    const char* hint =
+        "the recording is silent: is the tracker decoder linked into SDL2_mixer "
+        "(SDL2MIXER_MOD_MODPLUG_SHARED=OFF in scripts/windows-deps.sh)?";
+    EXPECT_GT(rms, 300.0) << hint;
+    EXPECT_GT(nonZero, sampleCount / 2) << hint;
+}
+
+// --- Where it is started from -------------------------------------------------------------------
+
+struct StartPlace {
+    const char* name;
+    const char* unpackedUnder;  // relative to the scratch folder
+    const char* workingFolder;  // likewise
+};
+
+void PrintTo(const StartPlace& place, std::ostream* stream) {
+    *stream << place.name;
+}
+
+const StartPlace StartPlaces[] = {
+    // A shortcut or a command prompt elsewhere: the resources are still found beside the .exe.
+    {"FromAnotherWorkingDirectory", "downloads", "somewhere else"},
+    // The ANSI code page cannot spell this; only wide calls and UTF-8 reach it.
+    {"UnpackedUnderAFolderWithSpacesAndNonAsciiLetters", "Users/Zoë Ærø/Downloads/Ünïcødé ✓",
+     "somewhere else"},
+};
+
+class StartPlaceTest : public WindowsIntro, public testing::WithParamInterface<StartPlace> {};
+
+TEST_P(StartPlaceTest, PlaysAndEndsOnEscape) {
+    unpack(GetParam().unpackedUnder);
+    start({}, folder.path() / GetParam().workingFolder);
+    const Window window = waitForScene();
+    ASSERT_NE(window, 0u);
+    // The resources were found: the background and all four sprites are drawn.
+    EXPECT_EQ(scene.backgroundMismatches, 0) << keeper()();
+    for (const SpriteMatch& sprite : scene.sprites) {
+        EXPECT_GE(sprite.inkShare, 0.99) << keeper()();
+    }
+
+    const Clock::time_point askedAt = Clock::now();
+    pressKey(window, "Escape");
+    expectNormalEnd(waitForEnd(askedAt));
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, StartPlaceTest, testing::ValuesIn(StartPlaces),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- The fatal report ---------------------------------------------------------------------------
+
+struct Damage {
+    const char* name;
+    std::function<void(const fs::path& resources)> apply;
+    const char* report;  // the desktop's own line for the same fault
+};
+
+void PrintTo(const Damage& damage, std::ostream* stream) {
+    *stream << damage.name;
+}
+
+void truncateToHalf(const fs::path& path) {
+    const std::string contents = readFile(path);
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(contents.data(), static_cast<std::streamsize>(contents.size() / 2));
+}
+
+// The same faults and lines as tests/system/failure_table_test.cpp and the README's table.
+const Damage Damages[] = {
+    {"BackgroundMissing", [](const fs::path& r) { fs::remove(r / "rosa.png"); },
+     "panic: Couldn't open resources/rosa.png"},
+    {"GlyphAtlasCutToNothing",
+     [](const fs::path& r) { std::ofstream(r / "font3.png", std::ios::trunc); },
+     "panic: Unsupported image format"},
+    {"SpriteSheetCutInHalf", [](const fs::path& r) { truncateToHalf(r / "plover2.png"); },
+     "panic: Error reading the PNG file."},
+    {"MusicModuleMissing", [](const fs::path& r) { fs::remove(r / "quietharbour.xm"); },
+     "panic: Couldn't open 'resources/quietharbour.xm'"},
+};
+
+class DamagedRelease : public WindowsIntro, public testing::WithParamInterface<Damage> {};
+
+// Started from a console, a pipe or a file (here a file), the report goes to standard error and no
+// message box waits for a click: the run ends by itself.
+TEST_P(DamagedRelease, ReportsOnStandardErrorWithTheDesktopsLine) {
+    unpack();
+    GetParam().apply(program / "resources");
+    start();
+    const IntroResult result = intro->wait(StartBound);
+    ASSERT_TRUE(result.finished)
+        << "still running after " << StartBound.count()
+        << " s: a message box may be waiting although standard error leads to a file";
+    EXPECT_EQ(result.exitStatus, 2) << "standard error:\n" << result.standardError;
+    EXPECT_EQ(reportLine(result.standardError), GetParam().report)
+        << "the Windows libraries report this fault differently from the desktop: compare "
+           "scripts/windows-deps.sh with the desktop's libraries";
+    EXPECT_FALSE(findViewableWindow(x, WindowTitle)) << "a window was left on screen";
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, DamagedRelease, testing::ValuesIn(Damages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Double-clicked in Explorer, the intro has no standard error: the report is shown in a message
+// box instead, once the releases have run (the intro's own window is gone by then).
+TEST_F(WindowsIntro, StartedWithoutAConsoleShowsTheReportInAMessageBox) {
+    unpack();
+    fs::remove(program / "resources" / "rosa.png");
+    screenshot = takeScreenshot(x);
+    start({{"INTRO_LAUNCHER", requiredVariable("START_WITHOUT_CONSOLE")}});
+
+    // The intro's own window, of the screen's size, carries the same title until the releases
+    // destroy it; the box is smaller.
+    std::optional<Window> box;
+    while (!box && intro->running() && secondsSince(startedAt) < 60) {
+        std::this_thread::sleep_for(200ms);
+        box = findViewableWindow(x, WindowTitle);
+        if (box && windowWidth(x, *box) >= screenshot.width) {
+            box.reset();
+        }
+    }
+    ASSERT_TRUE(box) << "no message box titled " << WindowTitle
+                     << " appeared; standard error of the launcher:\n"
+                     << intro->wait(0ms).standardError;
+    std::cout << "message box on screen " << secondsSince(startedAt) << " s after start\n";
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(intro->running()) << "the intro ended without waiting for the box to be dismissed";
+
+    const Clock::time_point askedAt = Clock::now();
+    pressKey(*box, "Return");
+    const IntroResult result = waitForEnd(askedAt);
+    EXPECT_EQ(result.exitStatus, 2) << "standard error:\n" << result.standardError;
+    EXPECT_EQ(result.standardError, "") << "the report went to standard error as well";
+}
+
+// --- The program file ---------------------------------------------------------------------------
+
+std::string programDump() {
+    const fs::path scratch = fs::temp_directory_path() / "marsh-waltz-pe-check";
+    fs::remove_all(scratch);
+    const fs::path program = unpackRelease(scratch) / "marsh-waltz.exe";
+    std::string dump = commandOutput("x86_64-w64-mingw32-objdump -p " + shellQuoted(program));
+    // The version's strings are UTF-16, the manifest's UTF-8.
+    dump += commandOutput("strings -e l " + shellQuoted(program));
+    dump += commandOutput("strings " + shellQuoted(program));
+    fs::remove_all(scratch);
+    return dump;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(WindowsProgramFile, IsAGuiProgramImportingWindowsSystemLibrariesOnly) {
+    const std::string dump = programDump();
+    EXPECT_TRUE(contains(dump, "Subsystem\t\t00000002\t(Windows GUI)"))
+        << "not a GUI program: a console window would open beside it; link with -mwindows "
+           "(add_executable WIN32)";
+
+    // Part of every Windows installation; anything else would have to ship beside the .exe.
+    const std::set<std::string> systemLibraries = {
+        "ADVAPI32.dll", "GDI32.dll",    "IMM32.dll",   "KERNEL32.dll", "msvcrt.dll",  "ole32.dll",
+        "OLEAUT32.dll", "SETUPAPI.dll", "SHELL32.dll", "USER32.dll",   "VERSION.dll", "WINMM.dll"};
+    std::istringstream lines(dump);
+    int imports = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t at = line.find("DLL Name: ");
+        if (at == std::string::npos) {
+            continue;
+        }
+        ++imports;
+        const std::string name = line.substr(at + 10);
+        EXPECT_TRUE(systemLibraries.contains(name))
+            << "imports " << name << ", which is not a Windows system library: link it "
+            << "statically (windows/CMakeLists.txt, scripts/windows-deps.sh)";
+    }
+    EXPECT_GT(imports, 0) << "no imports listed: did objdump read the program?";
+}
+
+// The resource types at the top of the resource directory, as objdump lists them: the entries
+// indented by three spaces.
+std::set<int> resourceTypes(const std::string& dump) {
+    static const std::regex typeEntry(R"(^[0-9a-f]+ {3}Entry: ID: 0x([0-9a-f]+),)");
+    std::set<int> types;
+    for (const std::string& line : lines(dump)) {
+        std::smatch match;
+        if (std::regex_search(line, match, typeEntry)) {
+            types.insert(std::stoi(match[1], nullptr, 16));
+        }
+    }
+    return types;
+}
+
+TEST(WindowsProgramFile, CarriesItsIconVersionAndScalingManifest) {
+    const std::string dump = programDump();
+    const std::set<int> types = resourceTypes(dump);
+    const std::pair<int, const char*> resources[] = {
+        {3, "icon"}, {14, "icon group"}, {16, "version"}, {24, "manifest"}};
+    for (const auto& [type, what] : resources) {
+        EXPECT_TRUE(types.contains(type))
+            << "the program carries no " << what << " resource: see windows/marsh-waltz.rc.in";
+    }
+    for (const char* text : {"ProductName", "Marsh Waltz", "FileDescription", "ProductVersion",
+                             "CompanyName", "LegalCopyright"}) {
+        EXPECT_TRUE(contains(dump, text)) << "the version resource lacks " << text;
+    }
+    EXPECT_TRUE(contains(dump, "PerMonitorV2"))
+        << "the manifest declares no per-monitor display scaling: see windows/marsh-waltz.manifest";
+    EXPECT_FALSE(contains(dump, ".debug_")) << "the program is not stripped";
+}
+
+TEST(WindowsRelease, HoldsTheProgramItsResourcesAndAReadmeInOneFolder) {
+    const std::string listing =
+        commandOutput("zipinfo -1 " + shellQuoted(requiredVariable("INTRO_ZIP")));
+    std::vector<std::string> entries;
+    for (const std::string& line : lines(listing)) {
+        if (!line.ends_with("/")) {
+            entries.push_back(line);
+        }
+    }
+    std::sort(entries.begin(), entries.end());
+    const std::vector<std::string> expected = {
+        "Marsh Waltz/README.txt",
+        "Marsh Waltz/marsh-waltz.exe",
+        "Marsh Waltz/resources/font3.png",
+        "Marsh Waltz/resources/plover2.png",
+        "Marsh Waltz/resources/quietharbour.xm",
+        "Marsh Waltz/resources/rosa.png",
+    };
+    EXPECT_EQ(entries, expected) << "the zip should hold exactly these; see windows/CMakeLists.txt";
+}
+
+}  // namespace
