@@ -132,6 +132,36 @@
     return {};
   };
 
+  // What the start gesture would otherwise wait for, made ready as soon as main has run: creating
+  // the canvas's WebGL context with its extensions and the sound context took most of a first
+  // start, and SDL then takes both as they are, so the set-up inside the gesture stays the same.
+  // The attributes are those SDL's renderer asks for (getContext hands the first context back,
+  // whatever a later caller asks); SDL's audio uses a sound context it finds on Module.SDL2, which
+  // stays suspended until the gesture resumes it. SDL_Init's joystick part asks for gamepads.
+  function warmUp() {
+    const gl = Module.canvas.getContext('webgl',
+      { alpha: false, depth: true, stencil: false, antialias: false });
+    for (const extension of gl?.getSupportedExtensions() ?? []) {
+      if (!extension.includes('lose_context') && !extension.includes('debug')) {
+        gl.getExtension(extension);
+      }
+    }
+    Module.SDL2 ??= {};
+    if (!Module.SDL2.audioContext && typeof AudioContext !== 'undefined') {
+      Module.SDL2.audioContext = new AudioContext();
+    }
+    navigator.getGamepads?.();
+  }
+  Module.postRun = [].concat(Module.postRun ?? [], warmUp);
+  // Seen before the intro's own handler: browsers let sound start only inside a gesture.
+  for (const type of ['keydown', 'click', 'touchend']) {
+    window.addEventListener(type, () => {
+      if (Module.SDL2?.audioContext?.state === 'suspended') {
+        Module.SDL2.audioContext.resume().catch(() => {});
+      }
+    }, true);
+  }
+
   // main waits until the resources are in place.
   Module.preRun = [].concat(Module.preRun ?? [], () => {
     Module.addRunDependency('intro.data');
