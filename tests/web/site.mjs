@@ -119,9 +119,10 @@ async function startSilentSound(folder) {
   return { server: `unix:${socket}`, stop: () => daemon.kill() };
 }
 
-// Debian's Chromium, headless, with a software GPU, sound allowed without a real gesture and a
-// fresh profile; or Debian's Firefox ESR, driven over WebDriver BiDi, in a window on a private X
-// server with a silent sound sink. Never a browser of puppeteer's own.
+// Debian's Chromium, headless, with a software GPU and a fresh profile; or Debian's Firefox ESR,
+// driven over WebDriver BiDi, in a window on a private X server with a silent sound sink. Neither
+// may start sound before a gesture, as for a visitor: the tests' key presses and clicks are
+// gestures. Never a browser of puppeteer's own.
 export async function launchBrowser() {
   const profile = mkdtempSync(join(tmpdir(), `marsh-waltz-${engine}-`));
   const helpers = [];
@@ -140,9 +141,6 @@ export async function launchBrowser() {
         args: [`--width=${Width}`, `--height=${Height}`],
         env: { ...process.env, DISPLAY: screen.display, PULSE_SERVER: sound.server },
         extraPrefsFirefox: {
-          'media.autoplay.default': 0,
-          'media.autoplay.blocking_policy': 0,
-          'media.autoplay.block-webaudio': false,
           // Software rendering on Xvfb would otherwise keep WebGL off.
           'webgl.force-enabled': true,
           'full-screen-api.warning.timeout': 0,
@@ -157,7 +155,7 @@ export async function launchBrowser() {
         defaultViewport: { width: Width, height: Height, deviceScaleFactor: 1 },
         args: [
           '--headless=new', '--no-sandbox', '--use-angle=swiftshader',
-          '--enable-unsafe-swiftshader', '--autoplay-policy=no-user-gesture-required',
+          '--enable-unsafe-swiftshader',
           '--disable-background-networking', '--disable-component-update', '--disable-sync',
           '--no-first-run', `--user-data-dir=${profile}`, `--window-size=${Width},${Height}`,
         ],
