@@ -27,7 +27,8 @@ ctest --test-dir build-test --output-on-failure -j"$(nproc)" "$@"
 # The code-health, sanitizer and memory gates and the benchmark figures, on the same X server.
 bash scripts/checks.sh
 
-# The web edition in headless Chromium (the first run on a machine builds its libraries).
+# The web edition in headless Chromium and Firefox (the first run on a machine builds its
+# libraries).
 bash tests/web/run.sh
 
 # The Windows edition under Wine (the first run on a machine builds its libraries).

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The web edition's figures: the page's bytes (and gzipped), passes per second beside the
-# browser's animation-frame rate over 10 s of playing in headless Chromium, and the time from the
-# start gesture to the first frame. Builds first. --quick measures 3 s (the test run uses it).
+# The web edition's figures: the page's bytes and the single file's (and both gzipped), passes per
+# second beside the browser's animation-frame rate over 10 s of playing in headless Chromium, and
+# the time from the start gesture to the first frame. Builds first. --quick measures 3 s (the test
+# run uses it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

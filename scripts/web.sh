@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
 # The intro in a web browser: installs what is missing, builds the web edition into build-web/ with
-# the page's files in build-web/site/, and serves that folder at http://127.0.0.1:8000/.
+# the page's files in build-web/site/ and the whole edition in the one file
+# build-web/marsh-waltz.html, and serves the site at http://127.0.0.1:8000/.
 # Usage: web.sh [--build-only]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 prefix=$(bash scripts/web-deps.sh)
+# Debian's terser minifies the page's scripts (web/make-site.mjs).
+if ! dpkg-query -W -f='${Status}' node-terser 2>/dev/null | grep -q 'install ok installed'; then
+    sudo=()
+    [[ $(id -u) -ne 0 ]] && sudo=(sudo)
+    echo "Installing: node-terser" >&2
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=900 \
+        install -y --no-install-recommends node-terser >&2
+fi
 # Debian's emcc finds its acorn only there.
 export NODE_PATH=/usr/share/nodejs
 # Configure's chatter is shown only when it fails.

@@ -1,25 +1,31 @@
-// Figures for the web edition, printed and never asserted: the bytes the page transfers, and over
-// some seconds of playing in headless Chromium the passes per second beside the browser's
-// animation-frame rate, and the time from the start gesture to the first frame.
+// Figures for the web edition, printed and never asserted: the bytes the page transfers, the size
+// of the single file, and over some seconds of playing in the browser (headless Chromium unless
+// MARSH_WALTZ_BROWSER says otherwise) the passes per second beside the browser's animation-frame
+// rate, and the time from the start gesture to the first frame.
 // Usage: node bench.mjs [SECONDS]  (10 unless given)
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import {
-  builtSite, launchBrowser, openPage, serve, waitForPasses, waitForState, waitUntilReady,
+  builtSite, launchBrowser, openPage, serve, singleFile, waitForPasses, waitForState,
+  waitUntilReady,
 } from './site.mjs';
 
 const seconds = Number(process.argv[2] ?? 10);
 
+// What a visitor of the site transfers: every file but the single file beside it.
 let bytes = 0;
 let gzipped = 0;
-for (const name of readdirSync(builtSite)) {
+for (const name of readdirSync(builtSite).filter((file) => file !== 'marsh-waltz.html')) {
   const contents = readFileSync(join(builtSite, name));
   bytes += contents.length;
   gzipped += gzipSync(contents, { level: 9 }).length;
   console.log(`  ${name}: ${contents.length} bytes`);
 }
 console.log(`web page: ${bytes} bytes, gzip ${gzipped} bytes (target: at most 1048576 bytes)`);
+const single = readFileSync(singleFile);
+console.log(`web file: ${single.length} bytes, gzip ${gzipSync(single, { level: 9 }).length} ` +
+  'bytes (target: at most 1048576 bytes)');
 
 const server = await serve(builtSite);
 const browser = await launchBrowser();

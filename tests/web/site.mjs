@@ -1,7 +1,9 @@
-// The built site and its damaged copies, served over local HTTP, and headless Chromium to open
-// them. Shared by the browser tests, the benchmark and the screenshot.
-import { execFileSync } from 'node:child_process';
-import { cpSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+// The built site and its damaged copies, served over local HTTP, and the browser to open them
+// (Chromium or Firefox). Shared by the browser tests, the benchmark and the screenshot.
+import { execFileSync, spawn } from 'node:child_process';
+import {
+  cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync,
+} from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve } from 'node:path';
@@ -9,6 +11,7 @@ import puppeteer from 'puppeteer-core';
 
 export const repo = resolve(import.meta.dirname, '../..');
 export const builtSite = join(repo, 'build-web/site');
+export const singleFile = join(repo, 'build-web/marsh-waltz.html');
 
 const types = {
   '.html': 'text/html; charset=utf-8',
@@ -56,7 +59,7 @@ export function damagedSite(damage) {
   const resources = join(site, '.resources');
   cpSync(join(repo, 'resources'), resources, { recursive: true });
   damage(resources);
-  execFileSync('bash', [join(repo, 'web/pack-resources.sh'), resources, site]);
+  execFileSync(process.execPath, [join(repo, 'web/pack-resources.mjs'), resources, site]);
   rmSync(resources, { recursive: true });
   return site;
 }
@@ -68,24 +71,105 @@ export function removeSite(site) {
 export const Width = 1920;
 export const Height = 1080;
 
-// Debian's Chromium, headless, with a software GPU, sound allowed without a real gesture and a
-// fresh profile. Never a browser of puppeteer's own.
-export async function launchBrowser() {
-  const profile = mkdtempSync(join(tmpdir(), 'marsh-waltz-chromium-'));
-  const browser = await puppeteer.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    defaultViewport: { width: Width, height: Height, deviceScaleFactor: 1 },
-    args: [
-      '--headless=new', '--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-      '--autoplay-policy=no-user-gesture-required', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--no-first-run',
-      `--user-data-dir=${profile}`, `--window-size=${Width},${Height}`,
-    ],
+// The browser engine the tests drive: MARSH_WALTZ_BROWSER=chromium (the default) or firefox.
+export const engine = process.env.MARSH_WALTZ_BROWSER || 'chromium';
+if (!['chromium', 'firefox'].includes(engine)) {
+  throw new Error(`MARSH_WALTZ_BROWSER=${engine}: name chromium or firefox`);
+}
+
+// Resolves once `check()` holds, polling; says what it waited for otherwise.
+async function waitFor(check, what) {
+  for (let tries = 0; tries < 100; ++tries) {
+    if (check()) {
+      return;
+    }
+    await new Promise((wait) => setTimeout(wait, 100));
+  }
+  throw new Error(`${what} did not come up within 10 s`);
+}
+
+// A private X server of the screen's size: headless Firefox has no WebGL here, so it runs in a
+// window. Xvfb picks a free display itself and writes its number.
+async function startXvfb() {
+  const server = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', `${Width}x${Height}x24`,
+    '-nolisten', 'tcp', '-noreset'], { stdio: ['ignore', 'pipe', 'ignore'] });
+  let number = '';
+  server.stdout.on('data', (chunk) => {
+    number += chunk;
   });
+  await waitFor(() => number.includes('\n'), 'Xvfb (from the xvfb package)');
+  return { display: `:${number.trim()}`, stop: () => server.kill() };
+}
+
+// A private PulseAudio with a silent sink: with no sound device at all Firefox keeps its
+// AudioContext suspended. Its files stay in `folder`, away from any desktop's sound server.
+async function startSilentSound(folder) {
+  const socket = join(folder, 'pulse.socket');
+  const script = join(folder, 'silent.pa');
+  writeFileSync(script, [
+    'load-module module-null-sink sink_name=silent',
+    'set-default-sink silent',
+    `load-module module-native-protocol-unix socket=${socket} auth-anonymous=1`,
+  ].join('\n'));
+  const environment = { ...process.env, HOME: folder, XDG_RUNTIME_DIR: folder,
+    XDG_CONFIG_HOME: folder };
+  const daemon = spawn('pulseaudio', ['-n', '-F', script, '--daemonize=no', '--exit-idle-time=-1',
+    '--use-pid-file=no', '--disable-shm=yes'], { env: environment, stdio: 'ignore' });
+  await waitFor(() => existsSync(socket), 'PulseAudio (from the pulseaudio package)');
+  return { server: `unix:${socket}`, stop: () => daemon.kill() };
+}
+
+// Debian's Chromium, headless, with a software GPU and a fresh profile; or Debian's Firefox ESR,
+// driven over WebDriver BiDi, in a window on a private X server with a silent sound sink. Neither
+// may start sound before a gesture, as for a visitor: the tests' key presses and clicks are
+// gestures. Never a browser of puppeteer's own.
+export async function launchBrowser() {
+  const profile = mkdtempSync(join(tmpdir(), `marsh-waltz-${engine}-`));
+  const helpers = [];
+  let browser;
+  try {
+    if (engine === 'firefox') {
+      const screen = await startXvfb();
+      helpers.push(screen);
+      const sound = await startSilentSound(profile);
+      helpers.push(sound);
+      browser = await puppeteer.launch({
+        browser: 'firefox',
+        executablePath: '/usr/bin/firefox-esr',
+        headless: false,
+        defaultViewport: { width: Width, height: Height, deviceScaleFactor: 1 },
+        args: [`--width=${Width}`, `--height=${Height}`],
+        env: { ...process.env, DISPLAY: screen.display, PULSE_SERVER: sound.server },
+        extraPrefsFirefox: {
+          // Software rendering on Xvfb would otherwise keep WebGL off.
+          'webgl.force-enabled': true,
+          'full-screen-api.warning.timeout': 0,
+          'full-screen-api.transition-duration.enter': '0 0',
+          'full-screen-api.transition-duration.leave': '0 0',
+        },
+      });
+    } else {
+      browser = await puppeteer.launch({
+        executablePath: '/usr/bin/chromium',
+        headless: true,
+        defaultViewport: { width: Width, height: Height, deviceScaleFactor: 1 },
+        args: [
+          '--headless=new', '--no-sandbox', '--use-angle=swiftshader',
+          '--enable-unsafe-swiftshader',
+          '--disable-background-networking', '--disable-component-update', '--disable-sync',
+          '--no-first-run', `--user-data-dir=${profile}`, `--window-size=${Width},${Height}`,
+        ],
+      });
+    }
+  } catch (error) {
+    helpers.forEach((helper) => helper.stop());
+    rmSync(profile, { recursive: true, force: true });
+    throw error;
+  }
   const close = browser.close.bind(browser);
   browser.close = async () => {
     await close();
+    helpers.forEach((helper) => helper.stop());
     rmSync(profile, { recursive: true, force: true });
   };
   return browser;
@@ -107,6 +191,11 @@ export async function openPage(browser, url) {
       problems.push(`HTTP ${response.status()}: ${response.url()}`);
     }
   });
+  if (engine === 'firefox') {
+    // Firefox's BiDi keyboard knows the space bar only by its character.
+    const press = page.keyboard.press.bind(page.keyboard);
+    page.keyboard.press = (key, options) => press(key === 'Space' ? ' ' : key, options);
+  }
   await page.goto(url, { waitUntil: 'load' });
   return { page, problems };
 }

@@ -15,6 +15,14 @@ function show(state, report) {
   if (state === 'failed') {
     document.getElementById('panic').textContent = report;
   }
+  if (state === 'unloaded') {
+    document.getElementById('unloaded-report').textContent = report;
+    // The advice to open the single file; that file itself has none.
+    const advice = document.getElementById('from-disk');
+    if (advice) {
+      advice.hidden = location.protocol !== 'file:';
+    }
+  }
   if ((state === 'ended' || state === 'failed') && document.fullscreenElement) {
     document.exitFullscreen().catch(() => {});
   }
@@ -24,7 +32,7 @@ function show(state, report) {
   document.body.dataset.state = state;
 }
 
-// Read by intro.js, which the page loads after this file.
+// Read by load.js and intro.js, which the page runs after this file.
 var Module = {
   canvas: document.getElementById('canvas'),
   onIntroState: show,
