@@ -9,5 +9,6 @@ bash scripts/web.sh --build-only
 # puppeteer-core drives Debian's Chromium and never downloads a browser; this makes sure of it.
 export PUPPETEER_SKIP_DOWNLOAD=1
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
-node --test --test-concurrency=1 --test-reporter=spec tests/web/intro.test.mjs
+node --test --test-concurrency=1 --test-reporter=spec tests/web/intro.test.mjs \
+    tests/web/visitor.test.mjs
 bash scripts/web-bench.sh --quick
