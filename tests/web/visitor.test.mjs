@@ -21,7 +21,7 @@ after(async () => {
 });
 
 // Some cases need what only the Chrome DevTools Protocol offers (touch emulation, garbage
-// collection on demand, a minimised window); they say so and are skipped elsewhere.
+// collection on demand); they say so and leave that part out elsewhere.
 const devTools = () => browser.protocol === 'cdp';
 
 // A response that waits until the test lets it go.
@@ -259,30 +259,15 @@ describe('which keys start the intro, on the start screen and after the end', ()
   });
 });
 
-// Hides the page as switching to another tab does, and returns a function that shows it again:
-// another tab brought to the front where that hides this one, else (headless Chromium, where each
-// tab counts as shown) a minimised window through the DevTools protocol.
+// Hides the page as switching to another tab does; returns a function that shows it again.
 async function hidePage(page) {
   const other = await browser.newPage();
   await other.bringToFront();
-  await sleep(200);
-  if (await page.evaluate(() => document.visibilityState) === 'hidden') {
-    return async () => {
-      await other.close();
-      await page.bringToFront();
-    };
-  }
-  await other.close();
-  assert.ok(devTools(), 'this browser offers no way here to hide a page');
-  const session = await page.createCDPSession();
-  const { windowId } = await session.send('Browser.getWindowForTarget');
-  const setWindow = (windowState) => session.send('Browser.setWindowBounds',
-    { windowId, bounds: { windowState } });
-  await setWindow('minimized');
-  await page.waitForFunction(() => document.visibilityState === 'hidden', { timeout: 5000 });
+  await page.waitForFunction(() => document.visibilityState === 'hidden', { timeout: 5000 })
+    .catch(() => assert.fail('another tab in front did not hide the page in this browser'));
   return async () => {
-    await setWindow('normal');
-    await session.detach();
+    await other.close();
+    await page.bringToFront();
   };
 }
 
@@ -543,6 +528,8 @@ describe('a phone held upright (390 x 844, touch)', () => {
       await page.touchscreen.tap(195, 400);
       await waitForState(page, 'ended');
       assert.equal(await soundState(page), 'closed');
+      await sleep(500);
+      assert.equal(await stateOf(page), 'ended', 'the tap that ended the intro started it again');
     } finally {
       await page.close();
       await server.close();

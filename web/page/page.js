@@ -207,10 +207,24 @@ function deliberate(event) {
   return [...event.key].length === 1 || event.key === 'Enter';
 }
 
+// A tap on the playing intro ends it, as touch devices have no Escape key. SDL keeps touches on
+// the canvas from turning into clicks, so the tap is seen as it lifts; the click it may still
+// make once SDL has gone must not start the intro again.
+let tapEnded = false;
+window.addEventListener('pointerdown', () => {
+  tapEnded = false;
+}, true);
+window.addEventListener('pointerup', (event) => {
+  if (event.pointerType === 'touch' && state() === 'playing') {
+    tapEnded = true;
+    end();
+  }
+}, true);
+
 // The start gesture, run inside its own event handler: browsers grant full screen and sound only
 // there.
 function onGesture(event) {
-  if (!deliberate(event)) {
+  if (!deliberate(event) || (event.type === 'click' && tapEnded)) {
     return;
   }
   if (state() === 'loading') {
@@ -222,13 +236,6 @@ function onGesture(event) {
 }
 window.addEventListener('keydown', onGesture, true);
 window.addEventListener('click', onGesture, true);
-
-// A tap on the playing intro ends it: touch devices have no Escape key.
-window.addEventListener('pointerdown', (event) => {
-  if (event.pointerType === 'touch' && state() === 'playing') {
-    end();
-  }
-}, true);
 
 // In full screen the browser keeps Escape for itself and leaves full screen: that ends it too. A
 // full screen granted only after the intro ended or failed is left at once.
