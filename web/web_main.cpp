@@ -1,9 +1,9 @@
-// The browser shell: a start gesture on the page sets up, each animation frame runs one pass of the
-// frame loop, and the end or a fatal failure runs the releases and tells the page. Set-up, the
-// scene, the counters, the releases and the fatal path are the desktop's own.
-#include <SDL.h>
+// The browser shell: the page calls in to start a run from a visitor's gesture, each animation
+// frame runs one pass of the frame loop, and the end or a fatal failure runs the releases and
+// tells the page. Which gestures start it, and when the page itself ends a run, is the page's
+// business (web/page/page.js). Set-up, the scene, the counters, the releases and the fatal path
+// are the desktop's own.
 #include <emscripten.h>
-#include <emscripten/html5.h>
 
 #include <cstdio>
 #include <exception>
@@ -41,8 +41,6 @@ EM_JS(void, tellPage, (const char* state, const char* report),
 // For the page's pacing figures: the count of passes of this run.
 EM_JS(void, tellPass, (long passes), { Module.onIntroPass(passes); });
 
-void listenForStart();
-
 // The fatal path, as on the desktop: the releases run first, then the report.
 void fail(const std::exception& failure) {
     run.reset();
@@ -50,6 +48,13 @@ void fail(const std::exception& failure) {
     const std::string report = std::string("panic: ") + failure.what();
     std::fprintf(stderr, "%s\n", report.c_str());
     tellPage("failed", report.c_str());
+}
+
+// The normal end, from the last pass or from the page: the releases run, then the page hears of it.
+void end() {
+    emscripten_cancel_main_loop();
+    run.reset();
+    tellPage("ended", "");
 }
 
 void pass() {
@@ -64,13 +69,14 @@ void pass() {
         fail(failure);
         return;
     }
-    emscripten_cancel_main_loop();
-    run.reset();
-    tellPage("ended", "");
-    listenForStart();
+    end();
 }
 
-void start() {
+}  // namespace
+
+// Called by the page inside the start gesture's own event handler, or while the browser still
+// counts that gesture as just made: browsers grant full screen and sound only then.
+extern "C" EMSCRIPTEN_KEEPALIVE void marshWaltzStart() {
     if (run || failed) {
         return;
     }
@@ -88,40 +94,15 @@ void start() {
     tellPage("playing", "");
 }
 
-// Set-up runs inside the gesture's own event handler: browsers grant full screen and sound only
-// there.
-EM_BOOL onKey(int /*eventType*/, const EmscriptenKeyboardEvent* event, void* /*userData*/) {
-    // Escape ends the intro, so it does not start one.
-    if (std::string(event->key) != "Escape") {
-        start();
-    }
-    return EM_FALSE;
-}
-
-EM_BOOL onClick(int /*eventType*/, const EmscriptenMouseEvent* /*event*/, void* /*userData*/) {
-    start();
-    return EM_FALSE;
-}
-
-// SDL's teardown removes every key handler on the window, this one too, so each end adds it anew.
-void listenForStart() {
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, onKey);
-}
-
-}  // namespace
-
-// Leaving the browser's full screen ends the intro as a quit event does on the desktop.
-extern "C" EMSCRIPTEN_KEEPALIVE void marshWaltzQuit() {
+// The page ends a run at once when the visitor leaves full screen, hides the page while it plays
+// full screen, or taps it: the music must not play on while no pass runs to take a quit event.
+extern "C" EMSCRIPTEN_KEEPALIVE void marshWaltzEnd() {
     if (run) {
-        SDL_Event quit{};
-        quit.type = SDL_QUIT;
-        SDL_PushEvent(&quit);
+        end();
     }
 }
 
 int main() {
-    emscripten_set_click_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE, onClick);
-    listenForStart();
     tellPage("start", "");
     return 0;
 }

@@ -22,20 +22,43 @@ const types = {
   '.data': 'application/octet-stream',
 };
 
-// Serves `folder` on a free local port; resolves to { url, close }.
-export function serve(folder) {
-  const server = createServer((request, response) => {
+const sleep = (ms) => new Promise((wait) => setTimeout(wait, ms));
+
+// Sends `body` after `latency` ms, trickled at `bytesPerSecond` when given, as a slow link would.
+async function send(response, body, { latency = 0, bytesPerSecond = 0 }) {
+  await sleep(latency);
+  if (!bytesPerSecond) {
+    response.end(body);
+    return;
+  }
+  const slice = 50;
+  const chunk = Math.max(1, Math.round(bytesPerSecond * slice / 1000));
+  for (let at = 0; at < body.length && !response.destroyed; at += chunk) {
+    response.write(body.subarray(at, at + chunk));
+    await sleep(slice);
+  }
+  response.end();
+}
+
+// Serves `folder` on a free local port; resolves to { url, close }. Options make the link slow:
+// `latency` (ms before each response), `bytesPerSecond` (trickled bodies), and `hold(path)`, which
+// may return a promise that the response for that path waits for.
+export function serve(folder, { latency = 0, bytesPerSecond = 0, hold = () => undefined } = {}) {
+  const server = createServer(async (request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
     const file = join(folder, path.endsWith('/') ? `${path}index.html` : path);
+    let body;
     try {
-      const body = readFileSync(file);
-      const type = types[extname(file)] ?? 'application/octet-stream';
-      response.writeHead(200, { 'Content-Type': type });
-      response.end(body);
+      body = readFileSync(file);
     } catch {
       response.writeHead(404);
       response.end();
+      return;
     }
+    await hold(path);
+    const type = types[extname(file)] ?? 'application/octet-stream';
+    response.writeHead(200, { 'Content-Type': type, 'Content-Length': body.length });
+    await send(response, body, { latency, bytesPerSecond });
   });
   return new Promise((done) => {
     server.listen(0, '127.0.0.1', () => {
@@ -122,8 +145,9 @@ async function startSilentSound(folder) {
 // Debian's Chromium, headless, with a software GPU and a fresh profile; or Debian's Firefox ESR,
 // driven over WebDriver BiDi, in a window on a private X server with a silent sound sink. Neither
 // may start sound before a gesture, as for a visitor: the tests' key presses and clicks are
-// gestures. Never a browser of puppeteer's own.
-export async function launchBrowser() {
+// gestures. Never a browser of puppeteer's own. `{ webgl: false }` switches WebGL off, as some
+// browsers and machines have it.
+export async function launchBrowser({ webgl = true } = {}) {
   const profile = mkdtempSync(join(tmpdir(), `marsh-waltz-${engine}-`));
   const helpers = [];
   let browser;
@@ -142,7 +166,7 @@ export async function launchBrowser() {
         env: { ...process.env, DISPLAY: screen.display, PULSE_SERVER: sound.server },
         extraPrefsFirefox: {
           // Software rendering on Xvfb would otherwise keep WebGL off.
-          'webgl.force-enabled': true,
+          ...(webgl ? { 'webgl.force-enabled': true } : { 'webgl.disabled': true }),
           'full-screen-api.warning.timeout': 0,
           'full-screen-api.transition-duration.enter': '0 0',
           'full-screen-api.transition-duration.leave': '0 0',
@@ -158,6 +182,7 @@ export async function launchBrowser() {
           '--enable-unsafe-swiftshader',
           '--disable-background-networking', '--disable-component-update', '--disable-sync',
           '--no-first-run', `--user-data-dir=${profile}`, `--window-size=${Width},${Height}`,
+          ...(webgl ? [] : ['--disable-webgl', '--disable-3d-apis']),
         ],
       });
     }
@@ -209,11 +234,9 @@ export async function waitForState(page, state, timeout = 30000) {
     state);
 }
 
-// The start screen is up once the intro has loaded and the hint asks for a gesture.
+// The start screen says "start" once the intro has loaded and a gesture would start it.
 export async function waitUntilReady(page) {
-  await page.waitForFunction(
-    () => document.getElementById('hint').textContent === 'click or press any key',
-    { timeout: 60000 });
+  await waitForState(page, 'start', 60000);
 }
 
 // Resolves once the intro has run `count` passes of the frame loop in this run.

@@ -17,14 +17,12 @@
     }
   }
 
-  // Downloaded bytes of both files, told through emscripten's status hook in its own wording.
+  // Downloaded bytes of both files, told to the page once both sizes are known.
   const progress = { loaded: 0, total: 0, sized: 0 };
   function count(bytes) {
     progress.loaded += bytes;
-    if (Module.setStatus && progress.sized === 2) {
-      Module.setStatus(`Downloading data... (${progress.loaded}/${progress.total})`);
-    } else if (Module.setStatus) {
-      Module.setStatus('Downloading data...');
+    if (progress.sized === 2) {
+      Module.onIntroProgress?.(progress.loaded, progress.total);
     }
   }
   function counted(response, size) {
