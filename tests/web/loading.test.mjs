@@ -20,12 +20,11 @@ after(async () => {
   await browser?.close();
 });
 
-// Waits until the page either may be started or has said it cannot load; returns which.
+// Waits until the page either may be started ("start" means a gesture now starts it) or has said
+// it cannot load; returns which.
 async function settle(page) {
   await page.waitForFunction(() => ['start', 'unloaded', 'failed'].includes(
-    document.body.dataset.state) && (document.body.dataset.state !== 'start' ||
-    document.getElementById('hint').textContent === 'click or press any key'),
-  { timeout: 60000 });
+    document.body.dataset.state), { timeout: 60000 });
   return stateOf(page);
 }
 
