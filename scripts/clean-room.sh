@@ -118,7 +118,7 @@ trap 'echo "clean-room: terminated" >&2; exit 143' TERM HUP
 root=$(mktemp -d "${TMPDIR:-/var/tmp}/marsh-waltz-clean-room.XXXXXX")
 started=$SECONDS
 tar -xpf "$tarball" -C "$root" --numeric-owner
-echo "clean-room: root unpacked in $((SECONDS - started)) s" >&2
+echo "clean-room: root unpacked at $root in $((SECONDS - started)) s" >&2
 
 # Only the committed state counts, as on any other machine; under /srv, which every user may
 # enter (the tests start the intro as another user there).
