@@ -15,8 +15,12 @@ umask 022
 
 minutes=85
 if [[ "${1:-}" == "--timeout" ]]; then
-    minutes=${2:?usage: clean-room.sh [--timeout MINUTES] [COMMAND...]}
-    shift 2
+    minutes=${2:-}
+    shift 2 || true
+fi
+if ! [[ $minutes =~ ^[0-9]*\.?[0-9]+$ ]] || [[ $minutes =~ ^[0.]+$ ]]; then
+    echo "usage: clean-room.sh [--timeout MINUTES] [COMMAND...]; MINUTES is a number above 0" >&2
+    exit 2
 fi
 command=("$@")
 ((${#command[@]} > 0)) || command=(bash scripts/test.sh)
@@ -163,16 +167,21 @@ for variable in http_proxy https_proxy no_proxy; do
 done
 
 echo "clean-room: running '${command[*]}' in $project (at most $minutes minutes)" >&2
+limit=$(awk -v minutes="$minutes" 'BEGIN { print int(minutes * 60) }')
 started=$SECONDS
 # In the background, so that the traps run at once on Ctrl+C instead of after the command.
-timeout --kill-after=30 "${minutes}m" chroot "$root" env -i "${environment[@]}" \
+timeout --kill-after=10 "$limit" chroot "$root" env -i "${environment[@]}" \
     bash -c 'cd "$0" && exec "$@"' "$project" "${command[@]}" &
 runner=$!
 status=0
 wait "$runner" || status=$?
 runner=
 elapsed=$((SECONDS - started))
-((status == 124)) && echo "clean-room: timed out after $minutes minutes" >&2
+# timeout says 124, or 137 when the command outlived SIGTERM and had to be killed.
+if ((status == 124 || (status == 137 && elapsed >= limit))); then
+    status=124
+    echo "clean-room: timed out after $minutes minutes" >&2
+fi
 printf 'clean-room: exit status %d after %dm%02ds\n' "$status" $((elapsed / 60)) \
     $((elapsed % 60)) >&2
 exit "$status"
