@@ -7,7 +7,7 @@ cd "$(dirname "$0")/../.."
 # Node.js and npm come with the test packages, Chromium with the web libraries.
 bash scripts/install-deps.sh --test >/dev/null
 bash scripts/web-deps.sh --test >/dev/null
-bash scripts/web.sh --build-only
+MARSH_WALTZ_WERROR=ON bash scripts/web.sh --build-only
 # puppeteer-core drives Debian's Chromium and never downloads a browser; this makes sure of it.
 export PUPPETEER_SKIP_DOWNLOAD=1
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
