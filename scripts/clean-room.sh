@@ -71,9 +71,9 @@ tarball=$cache/clean-room/bookworm-apt-$(printf '%s\n' "${mirrors[@]}" | sha256s
 if [[ ! -f $tarball ]] || [[ -n $(find "$tarball" -mtime +7) ]]; then
     echo "clean-room: making a bare Debian 12 root from: ${mirrors[*]}" >&2
     started=$SECONDS
-    mmdebstrap --quiet --variant=apt --mode=root --format=tar bookworm "$tarball.partial" \
+    mmdebstrap --quiet --variant=apt --mode=root --format=tar bookworm "$tarball.$$.partial" \
         "${mirrors[@]}"
-    mv "$tarball.partial" "$tarball"
+    mv "$tarball.$$.partial" "$tarball"
     echo "clean-room: root made in $((SECONDS - started)) s" >&2
 fi
 
@@ -104,7 +104,7 @@ cleanUp() {
         killInside
         # Deepest first, so that the caches and /dev's submounts go before what holds them.
         mountedUnder "$root" | sort -r | while read -r point; do
-            umount "$point" 2>/dev/null || umount --lazy "$point"
+            umount "$point" 2>/dev/null || umount --lazy "$point" || true
         done
         if [[ -n $(mountedUnder "$root") ]]; then
             echo "clean-room: still mounted under $root; not removing it:" >&2
@@ -119,7 +119,9 @@ trap cleanUp EXIT
 trap 'echo "clean-room: interrupted" >&2; exit 130' INT
 trap 'echo "clean-room: terminated" >&2; exit 143' TERM HUP
 
-root=$(mktemp -d "${TMPDIR:-/var/tmp}/marsh-waltz-clean-room.XXXXXX")
+# On disk, not in a memory-backed /tmp: the builds inside take several gigabytes. Its real path,
+# as /proc and the mount table show it.
+root=$(realpath "$(mktemp -d /var/tmp/marsh-waltz-clean-room.XXXXXX)")
 started=$SECONDS
 tar -xpf "$tarball" -C "$root" --numeric-owner
 echo "clean-room: root unpacked at $root in $((SECONDS - started)) s" >&2
