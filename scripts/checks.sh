@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Code-health and memory gates, run by scripts/test.sh after the tests: clang-format, cppcheck and
 # clang-tidy over the project's own code; the unit tests and the long counter run built with
-# AddressSanitizer and UndefinedBehaviorSanitizer; a valgrind memcheck of an end-to-end run of the
-# intro; and a short benchmark run that prints the frame, start-up and memory figures.
+# AddressSanitizer and UndefinedBehaviorSanitizer; the release configuration with the tests built
+# warning-free; a valgrind memcheck of an end-to-end run of the intro; and a short benchmark run
+# that prints the frame, start-up and memory figures. Every build here treats warnings as errors.
 # Uses the X server in $DISPLAY if it answers, else starts its own Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -39,7 +40,7 @@ cppcheck --std=c++20 --enable=all --inline-suppr --suppressions-list=.cppcheck-s
 step "build with AddressSanitizer and UndefinedBehaviorSanitizer"
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMARSH_WALTZ_TESTS=ON -DMARSH_WALTZ_TOOLS=ON \
-    -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
+    -DMARSH_WALTZ_WERROR=ON -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
 cmake --build build-asan -j"$jobs" --target unit_tests counters_long_run_test >/dev/null
 
 gate "unit tests under the sanitizers"
@@ -59,9 +60,16 @@ if ! run-clang-tidy -p build-asan -quiet -j "$jobs" "^$PWD/(src|tools)/" \
     fail "clang-tidy"
 fi
 
+# The tests run on RelWithDebInfo; -O3 brings warnings of its own (GCC 12 gives false ones), so
+# the release configuration is built with the tests too, to the same standard.
+gate "the release configuration with the tests builds without warnings"
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DMARSH_WALTZ_TESTS=ON \
+    -DMARSH_WALTZ_WERROR=ON >/dev/null
+cmake --build build-release -j"$jobs" >/dev/null || fail "release build with the tests"
+
 step "build the intro and the benchmarks (release)"
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g -DMARSH_WALTZ_TESTS=OFF \
-    -DMARSH_WALTZ_TOOLS=OFF -DMARSH_WALTZ_BENCH=ON >/dev/null
+    -DMARSH_WALTZ_TOOLS=OFF -DMARSH_WALTZ_BENCH=ON -DMARSH_WALTZ_WERROR=ON >/dev/null
 cmake --build build-bench -j"$jobs" >/dev/null
 
 gate "valgrind memcheck of an end-to-end run"

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev)
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(libgtest-dev libgmock-dev xvfb xauth xdotool libx11-dev x11-utils zlib1g-dev)
+    # xrandr: the tests of a real mode switch add and pick modes with it.
+    packages+=(x11-xserver-utils)
     # The scaled-screen tests run the intro under a real window manager too.
     packages+=(openbox)
     # The install and package tests, and the screenshot for the README.
@@ -14,6 +16,18 @@ if [[ "${1:-}" == "--test" ]]; then
     packages+=(lintian appstream man-db groff-base)
     # The code-health and memory gates and the benchmarks (scripts/checks.sh, scripts/bench.sh).
     packages+=(clang-format clang-tidy cppcheck valgrind libbenchmark-dev)
+    # The gates list the project's sources with git ls-files.
+    packages+=(git)
+    # The browser tests: npm fetches the pinned packages over TLS. A machine may already have its
+    # own Node.js (not from Debian); only a missing node or npm brings in Debian's.
+    packages+=(ca-certificates)
+    command -v node >/dev/null || packages+=(nodejs)
+    command -v npm >/dev/null || packages+=(npm)
+    # The browser tests' second engine: Firefox runs in a window on a private Xvfb (headless it has
+    # no WebGL here) with a silent PulseAudio sink (without a sound device its AudioContext stays
+    # suspended); Mesa draws its WebGL. The web and Windows editions' own scripts add their
+    # toolchains (emscripten, Chromium; mingw-w64, Wine).
+    packages+=(firefox-esr pulseaudio libgl1-mesa-dri)
 fi
 
 missing=()
@@ -26,6 +40,7 @@ done
 
 sudo=()
 [[ $(id -u) -ne 0 ]] && sudo=(sudo)
+apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=900)
 echo "Installing: ${missing[*]}"
-"${sudo[@]}" apt-get update -q
-DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+"${apt[@]}" update
+"${apt[@]}" install -y --no-install-recommends "${missing[@]}"

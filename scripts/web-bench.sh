@@ -8,6 +8,8 @@ cd "$(dirname "$0")/.."
 
 seconds=10
 [[ "${1:-}" == "--quick" ]] && seconds=3
+# Node.js and npm come with the test packages, Chromium with the web libraries.
+bash scripts/install-deps.sh --test >/dev/null
 bash scripts/web-deps.sh --test >/dev/null
 bash scripts/web.sh --build-only >/dev/null
 export PUPPETEER_SKIP_DOWNLOAD=1

@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Node.js and npm come with the test packages, Chromium with the web libraries.
+bash scripts/install-deps.sh --test >/dev/null
 bash scripts/web-deps.sh --test >/dev/null
 bash scripts/web.sh --build-only >/dev/null
 export PUPPETEER_SKIP_DOWNLOAD=1

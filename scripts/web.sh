@@ -18,8 +18,10 @@ fi
 # Debian's emcc finds its acorn only there.
 export NODE_PATH=/usr/share/nodejs
 # Configure's chatter is shown only when it fails.
+# Warnings are errors when the tests build it (MARSH_WALTZ_WERROR=ON from tests/web/run.sh).
 if ! output=$(emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=MinSizeRel \
-    -DMARSH_WALTZ_TESTS=OFF "-DMARSH_WALTZ_WEB_DEPS=$prefix" 2>&1); then
+    -DMARSH_WALTZ_TESTS=OFF "-DMARSH_WALTZ_WEB_DEPS=$prefix" \
+    "-DMARSH_WALTZ_WERROR=${MARSH_WALTZ_WERROR:-OFF}" 2>&1); then
     echo "$output" >&2
     exit 1
 fi

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -228,13 +229,17 @@ class UnreadableFile : public testing::TestWithParam<Resource> {};
 
 // A regular file without read permission keeps the library's own report.
 TEST_P(UnreadableFile, KeepsTheUsualReport) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root reads a file whatever its mode; run the tests as another user";
-    }
     const Resource& resource = GetParam();
     IntroRun run;
+    // Root reads a file whatever its mode; a root runner (CI, the clean room) starts the intro as
+    // nobody, the scratch folder handed over to it.
+    std::optional<UserAccount> user;
+    if (geteuid() == 0) {
+        user = userAccount("nobody");
+        handOver(run.folder.path(), *user);
+    }
     fs::permissions(run.folder.path() / "resources" / resource.file, fs::perms::none);
-    IntroProcess intro(run.folder.path(), run.environment);
+    IntroProcess intro(run.folder.path(), run.environment, user);
     expectReport(run, intro, resource, resource.missingMessage);
 }
 

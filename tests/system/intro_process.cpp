@@ -1,6 +1,8 @@
 #include "intro_process.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,7 +50,28 @@ std::vector<std::string> buildEnvironment(const EnvironmentChanges& changes) {
 
 }  // namespace
 
-IntroProcess::IntroProcess(const std::filesystem::path& folder, const EnvironmentChanges& changes)
+UserAccount userAccount(const std::string& name) {
+    const passwd* entry = getpwnam(name.c_str());
+    if (entry == nullptr) {
+        throw std::runtime_error("there is no user called " + name + " on this machine");
+    }
+    return {name, entry->pw_uid, entry->pw_gid};
+}
+
+void handOver(const std::filesystem::path& folder, const UserAccount& user) {
+    const auto give = [&](const std::filesystem::path& path) {
+        if (lchown(path.c_str(), user.uid, user.gid) != 0) {
+            throw std::runtime_error("cannot hand " + path.string() + " over to " + user.name);
+        }
+    };
+    give(folder);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        give(entry.path());
+    }
+}
+
+IntroProcess::IntroProcess(const std::filesystem::path& folder, const EnvironmentChanges& changes,
+                           const std::optional<UserAccount>& user)
     : outputFolder(folder) {
     // Everything the child needs is prepared before the fork.
     const std::vector<std::string> environment = buildEnvironment(changes);
@@ -61,6 +84,13 @@ IntroProcess::IntroProcess(const std::filesystem::path& folder, const Environmen
     const std::string errorPath = (folder / "stderr.txt").string();
     const std::string workingFolder = folder.string();
     char* const arguments[] = {const_cast<char*>(INTRO_BINARY), nullptr};
+    // Written to the intro's standard error when it cannot be started as `user`.
+    std::string cannotStart;
+    if (user) {
+        cannotStart.append("cannot start " INTRO_BINARY " as ")
+            .append(user->name)
+            .append(": every folder above the build tree must let other users in (chmod o+rx)\n");
+    }
 
     pid = fork();
     if (pid < 0) {
@@ -73,7 +103,13 @@ IntroProcess::IntroProcess(const std::filesystem::path& folder, const Environmen
             chdir(workingFolder.c_str()) != 0) {
             _exit(127);
         }
-        execve(INTRO_BINARY, arguments, environmentPointers.data());
+        if (!user ||
+            (setgroups(0, nullptr) == 0 && setgid(user->gid) == 0 && setuid(user->uid) == 0)) {
+            execve(INTRO_BINARY, arguments, environmentPointers.data());
+        }
+        if (user) {
+            (void)!write(2, cannotStart.data(), cannotStart.size());
+        }
         _exit(127);
     }
 }

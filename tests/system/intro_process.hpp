@@ -28,6 +28,19 @@ class TemporaryFolder {
 // Variables to set (or, with std::nullopt, to remove) on top of the test's own environment.
 using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
 
+// A user to start the intro as, in place of the test's own.
+struct UserAccount {
+    std::string name;
+    uid_t uid;
+    gid_t gid;
+};
+
+// The account called `name`; throws when there is none.
+UserAccount userAccount(const std::string& name);
+
+// Makes `user` the owner of `folder` and everything in it.
+void handOver(const std::filesystem::path& folder, const UserAccount& user);
+
 struct IntroResult {
     bool finished;  // false when the bound ran out and the intro had to be killed
     int exitStatus;
@@ -38,7 +51,9 @@ struct IntroResult {
 class IntroProcess {
   public:
     // Starts the intro with `folder` as its working directory; its output goes to files there.
-    IntroProcess(const std::filesystem::path& folder, const EnvironmentChanges& changes);
+    // With `user` (the test must be root) the intro runs as that user, without further groups.
+    IntroProcess(const std::filesystem::path& folder, const EnvironmentChanges& changes,
+                 const std::optional<UserAccount>& user = std::nullopt);
     IntroProcess(const IntroProcess&) = delete;
     IntroProcess& operator=(const IntroProcess&) = delete;
     // Kills the intro if it still runs.

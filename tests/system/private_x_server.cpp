@@ -56,9 +56,10 @@ void stopProgram(pid_t pid) {
     }
 }
 
-// Xvfb writes the display number it picked to this pipe once it accepts connections.
-std::string readDisplayNumber(int fd) {
-    std::string number;
+// Xvfb writes the display number it picked to this pipe once it accepts connections; the display
+// name is that number after a colon.
+std::string readDisplayName(int fd) {
+    std::string name = ":";
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < deadline) {
         pollfd waiting{fd, POLLIN, 0};
@@ -70,9 +71,9 @@ std::string readDisplayNumber(int fd) {
             break;
         }
         if (byte == '\n') {
-            return number;
+            return name;
         }
-        number += byte;
+        name += byte;
     }
     throw std::runtime_error("Xvfb gave no display number within 30 s; is the xvfb package in?");
 }
@@ -108,7 +109,7 @@ PrivateXServer::PrivateXServer(int width, int height, bool withWindowManager) {
                           "", pipeEnds[1]);
     close(pipeEnds[1]);
     try {
-        displayName = ":" + readDisplayNumber(pipeEnds[0]);
+        displayName = readDisplayName(pipeEnds[0]);
     } catch (...) {
         close(pipeEnds[0]);
         stopProgram(server);

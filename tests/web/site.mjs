@@ -7,9 +7,11 @@ import {
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
-export const repo = resolve(import.meta.dirname, '../..');
+// Not import.meta.dirname: Debian 12's Node.js 18 does not have it.
+export const repo = resolve(fileURLToPath(new URL('.', import.meta.url)), '../..');
 export const builtSite = join(repo, 'build-web/site');
 export const singleFile = join(repo, 'build-web/marsh-waltz.html');
 
