@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "intro_process.hpp"
+#include "music_level.hpp"
 #include "scene_check.hpp"
 #include "x_display.hpp"
 
@@ -259,28 +260,14 @@ TEST_F(WindowsIntro, PlaysMusicThatIsNotSilence) {
     const IntroResult result = waitForEnd(askedAt);
     EXPECT_EQ(result.exitStatus, 0) << "standard error:\n" << result.standardError;
 
-    // 22050 frames a second of two signed 16-bit little-endian samples.
-    const std::string bytes = readFile(recording);
-    const std::size_t sampleCount = bytes.size() / 2;
-    std::cout << "recorded " << static_cast<double>(sampleCount) / 2 / 22050 << " s of music\n";
-    ASSERT_GE(sampleCount, std::size_t{2 * 22050 * 2})
-        << "less than two seconds recorded: the audio device did not run";
-    double sumOfSquares = 0.0;
-    std::size_t nonZero = 0;
-    for (std::size_t i = 0; i < sampleCount; ++i) {
-        std::int16_t sample = 0;
-        std::memcpy(&sample, bytes.data() + 2 * i, 2);
-        sumOfSquares += static_cast<double>(sample) * sample;
-        nonZero += sample != 0 ? 1 : 0;
-    }
-    const double rms = std::sqrt(sumOfSquares / static_cast<double>(sampleCount));
-    std::cout << "music level " << rms << " rms, " << nonZero << " of " << sampleCount
-              << " samples not zero\n";
+    const MusicLevel music = measureMusic(readFile(recording));
+    std::cout << music << "\n";
+    ASSERT_GE(music.seconds, 2.0) << "less than two seconds recorded: the audio device did not run";
     const char* hint =
         "the recording is silent: is the tracker decoder linked into SDL2_mixer "
         "(SDL2MIXER_MOD_MODPLUG_SHARED=OFF in scripts/windows-deps.sh)?";
-    EXPECT_GT(rms, 300.0) << hint;
-    EXPECT_GT(nonZero, sampleCount / 2) << hint;
+    EXPECT_GT(music.rms, 300.0) << hint;
+    EXPECT_GT(music.nonZero, music.sampleCount / 2) << hint;
 }
 
 // --- Where it is started from -------------------------------------------------------------------
