@@ -16,6 +16,13 @@ mergeInto(LibraryManager.library, {
     ['keydown', 'mousedown', 'touchstart'].forEach(function(type) {
       document.addEventListener(type, resume, { signal: closed.signal });
     });
+    // SDL closes the context at its teardown; not every browser reports that as a state change
+    // (Firefox now and then does not), so the close itself drops the listeners too.
+    var close = context.close.bind(context);
+    context.close = function() {
+      closed.abort();
+      return close();
+    };
     context.addEventListener('statechange', function() {
       if (context.state === 'closed') {
         closed.abort();

@@ -201,7 +201,6 @@ describe('which keys start the intro, on the start screen and after the end', ()
     { name: 'Control alone', keys: ['Control'] },
     { name: 'Alt alone', keys: ['Alt'] },
     { name: 'Meta alone', keys: ['Meta'] },
-    { name: 'Caps Lock', keys: ['CapsLock'] },
     { name: 'Tab', keys: ['Tab'] },
     { name: 'the function key F1', keys: ['F1'] },
     { name: 'the function key F12', keys: ['F12'] },
@@ -220,8 +219,12 @@ describe('which keys start the intro, on the start screen and after the end', ()
     }
   }
 
+  // Caps Lock too, where the keyboard knows it: Firefox's BiDi keyboard does not.
+  const keysToTry = () => (devTools()
+    ? [...notStarting, { name: 'Caps Lock', keys: ['CapsLock'] }] : notStarting);
+
   async function assertNoneStarts(screen) {
-    for (const { name, keys } of notStarting) {
+    for (const { name, keys } of keysToTry()) {
       await pressAll(keys);
       await sleep(100);
       assert.equal(await stateOf(page), screen,

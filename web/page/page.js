@@ -73,6 +73,12 @@ function leaveFullScreen() {
 function start() {
   pacing.gestureAt = performance.now();
   enterFullScreen();
+  // The sound context made while the page waited: a gesture made during loading came before it
+  // existed, so nothing has resumed it yet.
+  const sound = Module.SDL2?.audioContext;
+  if (sound?.state === 'suspended') {
+    sound.resume().catch(() => {});
+  }
   Module._marshWaltzStart();
 }
 
@@ -243,9 +249,10 @@ document.addEventListener('fullscreenchange', () => {
   }
 });
 
-// No passes run while the page is hidden, so the sound must not play on alone. In full screen,
-// which hiding the page leaves anyway, the intro ends at once; in a window the sound waits with
-// the passes and both go on when the page shows again.
+// The sound must not play on alone while the page is hidden. In full screen, which hiding the
+// page leaves anyway, the intro ends at once; in a window the passes and the sound both wait and
+// go on together when the page shows again. Some browsers still run a hidden page's animation
+// frames now and then, so the passes are paused outright.
 document.addEventListener('visibilitychange', () => {
   if (state() !== 'playing') {
     return;
@@ -254,8 +261,10 @@ document.addEventListener('visibilitychange', () => {
   if (document.hidden && fullScreen) {
     end();
   } else if (document.hidden) {
+    Module.pauseMainLoop();
     sound?.suspend();
   } else {
+    Module.resumeMainLoop();
     sound?.resume();
   }
 });
