@@ -21,8 +21,10 @@ quietly() {
 quietly cmake -S . -B build-windows/icon-maker -DCMAKE_BUILD_TYPE=Release -DMARSH_WALTZ_TESTS=OFF
 cmake --build build-windows/icon-maker -j"$(nproc)" --target marsh-waltz-make-icon >&2
 
+# Warnings are errors when the tests build it (MARSH_WALTZ_WERROR=ON from tests/windows/run.sh).
 quietly cmake -S . -B build-windows --toolchain windows/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
     -DMARSH_WALTZ_TESTS=OFF "-DMARSH_WALTZ_WINDOWS_DEPS=$prefix" \
+    "-DMARSH_WALTZ_WERROR=${MARSH_WALTZ_WERROR:-OFF}" \
     "-DMARSH_WALTZ_ICON_MAKER=$PWD/build-windows/icon-maker/packaging/marsh-waltz-make-icon"
 cmake --build build-windows -j"$(nproc)" >&2
 

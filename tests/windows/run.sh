@@ -8,7 +8,7 @@ started=$SECONDS
 
 # The test program is a Linux one: gtest, Xlib and the desktop's SDL for the screen checks.
 bash scripts/install-deps.sh --test >/dev/null
-zip=$PWD/$(bash scripts/windows.sh --test)
+zip=$PWD/$(MARSH_WALTZ_WERROR=ON bash scripts/windows.sh --test)
 export INTRO_ZIP=$zip
 
 cmake -S tests/windows -B build-windows/tests -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
