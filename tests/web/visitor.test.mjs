@@ -149,7 +149,9 @@ describe('a gesture made while loading', () => {
         'the page let the early click pass without a word');
       await clickPage(page);
       await waitForState(page, 'playing');
-      assert.equal(await soundState(page), 'running');
+      // The sound context resumes on its own time, as in any start.
+      await waitForPasses(page, 30);
+      assert.equal(await soundState(page), 'running', 'the second click started it without sound');
     } finally {
       wasm.open();
       await page.close();
