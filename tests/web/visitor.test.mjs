@@ -38,6 +38,13 @@ const hintOf = (page) => page.$eval('#hint', (hint) => hint.textContent);
 const inFullScreen = (page) => page.evaluate(() => document.fullscreenElement !== null);
 const soundState = (page) => page.evaluate(() => Module.SDL2?.audioContext?.state ?? 'closed');
 
+// A sound context resumes on its own time: Firefox's reaches "running" only once its sound server
+// has opened a stream, which on a busy machine takes a second or more.
+async function assertSoundRuns(page, message) {
+  await page.waitForFunction(() => Module.SDL2?.audioContext?.state === 'running',
+    { timeout: 10000 }).catch(async () => assert.equal(await soundState(page), 'running', message));
+}
+
 // Clicks the middle of whatever the page shows.
 const clickPage = (page) => page.mouse.click(400, 300);
 
@@ -111,7 +118,7 @@ describe('a gesture made while loading', () => {
           await waitForState(page, 'playing');
           await waitForPasses(page, 30);
           assert.ok(await inFullScreen(page), 'the late start did not get full screen');
-          assert.equal(await soundState(page), 'running', 'the late start has no sound');
+          await assertSoundRuns(page, 'the late start has no sound');
         } finally {
           wasm.open();
           await page.close();
@@ -149,9 +156,7 @@ describe('a gesture made while loading', () => {
         'the page let the early click pass without a word');
       await clickPage(page);
       await waitForState(page, 'playing');
-      // The sound context resumes on its own time, as in any start.
-      await waitForPasses(page, 30);
-      assert.equal(await soundState(page), 'running', 'the second click started it without sound');
+      await assertSoundRuns(page, 'the second click started it without sound');
     } finally {
       wasm.open();
       await page.close();
@@ -302,7 +307,7 @@ describe('a hidden page', () => {
         await show();
         await page.waitForFunction(() => document.visibilityState === 'visible');
         await waitForPasses(page, hiddenAt + 30, 10000);
-        assert.equal(await soundState(page), 'running', 'the music did not come back');
+        await assertSoundRuns(page, 'the music did not come back');
         assert.equal(await stateOf(page), 'playing');
       } finally {
         await page.close();
