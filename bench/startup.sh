@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Start-up and memory of the real intro under X: the time from process start to the first
 # presented frame (median of several starts), and the peak resident memory over a 10-second run.
-# Usage: bench/startup.sh BUILD_DIR   (from the repository root; BUILD_DIR holds src/marsh-waltz
+# Usage: bench/startup.sh BUILD_DIR   (from the repository root; BUILD_DIR holds desktop/marsh-waltz
 # and bench/libpresent_probe.so). Uses $DISPLAY if it answers, else a private Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:?usage: bench/startup.sh BUILD_DIR}
-binary=$build/src/marsh-waltz
+binary=$build/desktop/marsh-waltz
 probe=$(realpath "$build/bench/libpresent_probe.so")
 starts=5
 runSeconds=10

@@ -73,7 +73,7 @@ cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g -DMARS
 cmake --build build-bench -j"$jobs" >/dev/null
 
 gate "valgrind memcheck of an end-to-end run"
-bash tests/reliability/memcheck_run.sh build-bench/src/marsh-waltz resources \
+bash tests/reliability/memcheck_run.sh build-bench/desktop/marsh-waltz resources \
     tests/reliability/valgrind.supp build-bench/memcheck || fail "valgrind memcheck"
 
 gate "benchmark figures (short run; printed, not judged, except allocations)"

@@ -7,4 +7,4 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DMARSH_WALTZ_TESTS=OFF >/dev/null
 cmake --build build -j"$(nproc)"
-exec build/src/marsh-waltz
+exec build/desktop/marsh-waltz

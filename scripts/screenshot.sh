@@ -24,7 +24,7 @@ trap cleanUp EXIT
 startXvfb
 
 # Run from the repository root, where resources/ lives; no sound card is needed.
-SDL_AUDIODRIVER=dummy "$build/src/marsh-waltz" &
+SDL_AUDIODRIVER=dummy "$build/desktop/marsh-waltz" &
 intro=$!
 sleep "$delay"
 kill -0 "$intro" || { echo "the intro ended before the grab" >&2; exit 1; }

@@ -67,12 +67,12 @@ bool runFramePass(const Scene& scene, std::string_view msg, Counters& counters) 
 }
 
 void runFrameLoop(const Scene& scene, std::string_view msg,
-                  const std::function<void()>& afterPass) {
+                  const std::function<bool()>& afterPass) {
     // No timer of our own: presenting waits for vertical sync, which paces every pass.
     Counters counters = startFrameLoop();
     bool running = true;
     while (running) {
         running = runFramePass(scene, msg, counters);
-        afterPass();
+        running = afterPass() && running;
     }
 }

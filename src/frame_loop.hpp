@@ -81,7 +81,9 @@ Counters startFrameLoop();
 // calls it in its own way: the desktop in a loop, the browser once per animation frame.
 bool runFramePass(const Scene& scene, std::string_view msg, Counters& counters);
 
-// Runs passes until a quit event or Escape, calling `afterPass` after each one (the desktop shell
-// checks there for X errors; it may throw).
+// Runs passes until a quit event or Escape, calling `afterPass` after each one: the edition's own
+// work between passes (the desktop checks for X errors, the video reads the frame back). It may
+// throw, and it ends the loop by answering false.
 void runFrameLoop(
-    const Scene& scene, std::string_view msg, const std::function<void()>& afterPass = [] {});
+    const Scene& scene, std::string_view msg,
+    const std::function<bool()>& afterPass = [] { return true; });

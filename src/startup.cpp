@@ -24,10 +24,6 @@ static_assert(SdlSubsystems == 0x7231);
 // because without a window manager nothing resizes it for the switch, while SDL draws for the
 // mode's size all the same.
 SDL_Point windowSizeForTheSwitch() {
-#ifdef __EMSCRIPTEN__
-    // In a browser there is no mode switch: the canvas keeps 1920 x 1080 and the page scales it.
-    return {ScreenWidth, ScreenHeight};
-#else
     const SDL_DisplayMode wanted{0, ScreenWidth, ScreenHeight, 0, nullptr};
     SDL_DisplayMode mode{};
     if (SDL_GetClosestDisplayMode(0, &wanted, &mode) == nullptr &&
@@ -35,102 +31,133 @@ SDL_Point windowSizeForTheSwitch() {
         return {ScreenWidth, ScreenHeight};
     }
     return {mode.w, mode.h};
-#endif
 }
 
-// With no display to open and SDL_VIDEODRIVER unset, SDL 2.26 quietly takes its off-screen
-// driver: the intro would run unseen, deaf to keys. A driver that shows nothing is accepted only
-// when the user named it; with SDL_VIDEODRIVER set, SDL tries no driver but the ones named.
-void refuseInvisibleDisplay() {
-    const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-    if (named != nullptr && *named != '\0') {
-        return;
+// A window, full screen where the target asks for it, and its renderer with vertical sync, the
+// intro's only clock.
+SDL_Renderer* openWindow(ReleaseList& releases, Target target) {
+    const bool switchMode = target == Target::FullScreenWindow;
+    // In a browser there is no mode switch: the canvas keeps 1920 x 1080 and the page scales it.
+    const SDL_Point windowSize =
+        switchMode ? windowSizeForTheSwitch() : SDL_Point{ScreenWidth, ScreenHeight};
+    SDL_Window* window = during("opening the window", [&] {
+        SDL_Window* made =
+            SDL_CreateWindow("Marsh Waltz", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             windowSize.x, windowSize.y, SDL_WINDOW_SHOWN);
+        if (!made) {
+            panicWithSdlError();
+        }
+        return made;
+    });
+    // A display that refuses the mode switch keeps its own mode; the scene is scaled to fit it.
+    if (switchMode) {
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
     }
-    const std::string driver = SDL_GetCurrentVideoDriver();
-    if (driver != "offscreen" && driver != "dummy") {
-        return;
-    }
-    // SDL says nothing when no display answers (it sets no error text and moves on to the next
-    // driver), so the report tells what it tried.
-    const char* display = SDL_getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') {
-        throw Panic("no display could be opened: DISPLAY is not set");
-    }
-    throw Panic(std::string("no display could be opened at DISPLAY=") + display);
+    releases.push([window] { SDL_DestroyWindow(window); });
+
+    SDL_Renderer* renderer = during("making the renderer", [&] {
+        SDL_Renderer* made =
+            SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (!made) {
+            panicWithSdlError();
+        }
+        return made;
+    });
+    releases.push([renderer] { SDL_DestroyRenderer(renderer); });
+    return renderer;
+}
+
+// A 1920 x 1080 frame in memory and SDL's software renderer drawing into it: no display needed,
+// and no vsync, so each present returns at once.
+SDL_Renderer* openOffscreenSurface(ReleaseList& releases, SDL_Surface*& surface) {
+    return during("making the offscreen target", [&] {
+        surface = SDL_CreateRGBSurfaceWithFormat(0, ScreenWidth, ScreenHeight, 32,
+                                                 SDL_PIXELFORMAT_ARGB8888);
+        if (!surface) {
+            panicWithSdlError();
+        }
+        releases.push([made = surface] { SDL_FreeSurface(made); });
+        SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+        if (!renderer) {
+            panicWithSdlError();
+        }
+        releases.push([renderer] { SDL_DestroyRenderer(renderer); });
+        return renderer;
+    });
+}
+
+SDL_Texture* loadPicture(ReleaseList& releases, SDL_Renderer* renderer, const char* path,
+                         bool setColorKey) {
+    SDL_Texture* texture = during((std::string("loading ") + path).c_str(),
+                                  [&] { return loadPNG(renderer, path, setColorKey); });
+    releases.push([texture] { SDL_DestroyTexture(texture); });
+    return texture;
 }
 
 }  // namespace
 
-Scene setUp(ReleaseList& releases) {
-    if (SDL_Init(SdlSubsystems) != 0) {
-        panicWithSdlError();
-    }
-    releases.push(SDL_Quit);
-    refuseInvisibleDisplay();
+Scene setUp(ReleaseList& releases, const SetUpChoices& choices) {
+    during("starting SDL", [&] {
+        if (SDL_Init(SdlSubsystems) != 0) {
+            panicWithSdlError();
+        }
+        releases.push(SDL_Quit);
+    });
+    during("opening the display", choices.afterSdlStarted);
 
     // Exactly PNG and nothing else; the report carries the returned set itself.
-    const int imageFormats = IMG_Init(IMG_INIT_PNG);
-    if (imageFormats != IMG_INIT_PNG) {
-        throw Panic(std::to_string(imageFormats));
-    }
-    releases.push(IMG_Quit);
+    during("starting SDL_image", [&] {
+        const int imageFormats = IMG_Init(IMG_INIT_PNG);
+        if (imageFormats != IMG_INIT_PNG) {
+            throw Panic(std::to_string(imageFormats));
+        }
+        releases.push(IMG_Quit);
+    });
 
-    if (Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 1024) < 0) {
-        panicWithSdlError();
-    }
-    releases.push(Mix_CloseAudio);
+    during("opening the audio device", [&] {
+        if (Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 1024) < 0) {
+            panicWithSdlError();
+        }
+        releases.push(Mix_CloseAudio);
+    });
 
     // The music is an XM module, so the tracker decoder is the one that must be there.
-    if ((Mix_Init(MIX_INIT_MOD) & MIX_INIT_MOD) != MIX_INIT_MOD) {
-        panicWithSdlError();
-    }
-    releases.push(Mix_Quit);
+    during("starting SDL_mixer's module decoder", [&] {
+        if ((Mix_Init(MIX_INIT_MOD) & MIX_INIT_MOD) != MIX_INIT_MOD) {
+            panicWithSdlError();
+        }
+        releases.push(Mix_Quit);
+    });
 
-    const SDL_Point windowSize = windowSizeForTheSwitch();
-    SDL_Window* window =
-        SDL_CreateWindow("Marsh Waltz", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         windowSize.x, windowSize.y, SDL_WINDOW_SHOWN);
-    if (!window) {
-        panicWithSdlError();
-    }
-    // A display that refuses the mode switch keeps its own mode; the scene is scaled to fit it.
-    // In a browser the page takes full screen itself: SDL would refuse it on screens smaller than
-    // the window.
-#ifndef __EMSCRIPTEN__
-    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
-#endif
-    releases.push([window] { SDL_DestroyWindow(window); });
-
-    // Vertical sync is the intro's only clock.
-    SDL_Renderer* renderer =
-        SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer) {
-        panicWithSdlError();
-    }
-    releases.push([renderer] { SDL_DestroyRenderer(renderer); });
+    SDL_Surface* offscreen = nullptr;
+    SDL_Renderer* renderer = choices.target == Target::OffscreenSurface
+                                 ? openOffscreenSurface(releases, offscreen)
+                                 : openWindow(releases, choices.target);
     // Nearest, whatever the environment asks: the stretched background stays sharp at 1920 x 1080,
     // and scaled pixel art keeps hard edges and its own colours. Read when each texture is made.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    fitSceneToOutput(renderer);
+    during("making the renderer", [&] { fitSceneToOutput(renderer); });
 
-    SDL_Texture* backgroundTexture = loadPNG(renderer, "resources/rosa.png", false);
-    releases.push([backgroundTexture] { SDL_DestroyTexture(backgroundTexture); });
-    SDL_Texture* fontTexture = loadPNG(renderer, "resources/font3.png", true);
-    releases.push([fontTexture] { SDL_DestroyTexture(fontTexture); });
-    SDL_Texture* spriteTexture = loadPNG(renderer, "resources/plover2.png", true);
-    releases.push([spriteTexture] { SDL_DestroyTexture(spriteTexture); });
+    SDL_Texture* backgroundTexture = loadPicture(releases, renderer, "resources/rosa.png", false);
+    SDL_Texture* fontTexture = loadPicture(releases, renderer, "resources/font3.png", true);
+    SDL_Texture* spriteTexture = loadPicture(releases, renderer, "resources/plover2.png", true);
 
     constexpr const char* MusicPath = "resources/quietharbour.xm";
-    requireRegularFile(MusicPath);
-    Mix_Music* music = Mix_LoadMUS(MusicPath);
-    if (!music) {
-        panicWithSdlError();
-    }
+    Mix_Music* music = during("loading resources/quietharbour.xm", [&] {
+        requireRegularFile(MusicPath);
+        Mix_Music* loaded = Mix_LoadMUS(MusicPath);
+        if (!loaded) {
+            panicWithSdlError();
+        }
+        return loaded;
+    });
     // Freed while still playing: nothing halts it first.
     releases.push([music] { Mix_FreeMusic(music); });
-    if (Mix_PlayMusic(music, -1) == -1) {
-        panicWithSdlError();
-    }
+    during("starting the music", [&] {
+        if (Mix_PlayMusic(music, -1) == -1) {
+            panicWithSdlError();
+        }
+    });
 
-    return {renderer, backgroundTexture, fontTexture, spriteTexture};
+    return {renderer, backgroundTexture, fontTexture, spriteTexture, offscreen};
 }

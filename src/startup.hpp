@@ -1,10 +1,30 @@
-// Start-up: brings up SDL, SDL_image and SDL_mixer, the full-screen window, the renderer, the three
+// Start-up: brings up SDL, SDL_image and SDL_mixer, the target the scene is drawn on, the three
 // textures and the looping music, pushing the release of each step onto the caller's list.
 #pragma once
 
 #include <SDL.h>
 
+#include <functional>
+
 #include "release_list.hpp"
+
+// Where the scene is drawn; each edition picks its own.
+enum class Target {
+    // The desktop and Windows: a window switched to 1920 x 1080 full screen, paced by vsync.
+    FullScreenWindow,
+    // The browser: a 1920 x 1080 canvas that the page itself scales and takes full screen for.
+    Window,
+    // The video: SDL's software renderer on a 1920 x 1080 surface in memory, no window, no vsync,
+    // so that passes run as fast as they are drawn.
+    OffscreenSurface,
+};
+
+struct SetUpChoices {
+    Target target = Target::FullScreenWindow;
+    // Runs right after SDL has started; may throw a Panic (the desktop refuses a display that
+    // shows nothing there).
+    std::function<void()> afterSdlStarted = [] {};
+};
 
 // What the frame loop needs from set-up; every handle stays owned by the release list.
 struct Scene {
@@ -12,7 +32,10 @@ struct Scene {
     SDL_Texture* backgroundTexture;
     SDL_Texture* fontTexture;
     SDL_Texture* spriteTexture;
+    // The drawn frame, for an offscreen target; null on a window.
+    SDL_Surface* offscreen = nullptr;
 };
 
-// Throws a Panic on the first step that fails; the releases pushed so far stay on the list.
-Scene setUp(ReleaseList& releases);
+// Throws a Panic on the first step that fails, saying which step; the releases pushed so far stay
+// on the list.
+Scene setUp(ReleaseList& releases, const SetUpChoices& choices = {});

@@ -1,8 +1,8 @@
 // The browser shell: the page calls in to start a run from a visitor's gesture, each animation
 // frame runs one pass of the frame loop, and the end or a fatal failure runs the releases and
 // tells the page. Which gestures start it, and when the page itself ends a run, is the page's
-// business (web/page/page.js). Set-up, the scene, the counters, the releases and the fatal path
-// are the desktop's own.
+// business (web/page/page.js). Set-up, the scene, the counters, the releases and the fatal report
+// are the core's.
 #include <emscripten.h>
 
 #include <cstdio>
@@ -12,7 +12,9 @@
 
 #include "frame_loop.hpp"
 #include "greeting.hpp"
+#include "panic.hpp"
 #include "release_list.hpp"
+#include "run_intro.hpp"
 #include "startup.hpp"
 
 namespace {
@@ -45,8 +47,9 @@ EM_JS(void, tellPass, (long passes), { Module.onIntroPass(passes); });
 void fail(const std::exception& failure) {
     run.reset();
     failed = true;
-    const std::string report = std::string("panic: ") + failure.what();
-    std::fprintf(stderr, "%s\n", report.c_str());
+    std::string report = fatalReport(failure);
+    std::fputs(report.c_str(), stderr);
+    report.pop_back();  // the page sets the lines apart itself
     tellPage("failed", report.c_str());
 }
 
@@ -59,7 +62,8 @@ void end() {
 
 void pass() {
     try {
-        const bool goOn = runFramePass(run->scene, greeting(), run->counters);
+        const bool goOn =
+            during("playing", [] { return runFramePass(run->scene, greeting(), run->counters); });
         tellPass(++run->passes);
         if (goOn) {
             return;
@@ -82,7 +86,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void marshWaltzStart() {
     }
     try {
         run.emplace();
-        run->scene = setUp(run->releases);
+        run->scene = setUp(run->releases, {.target = Target::Window});
     } catch (const std::exception& failure) {
         fail(failure);
         return;

@@ -1,18 +1,14 @@
-// The Windows shell: the desktop's set-up, frame loop, releases and fatal path, run from the folder
-// that holds marsh-waltz.exe. The fatal report goes to standard error when that leads somewhere (a
-// console, a pipe, a file) and into a message box when it does not (a double-click in Explorer).
+// Marsh Waltz on Windows: the intro run from the folder that holds marsh-waltz.exe. The fatal
+// report goes to standard error when that leads somewhere (a console, a pipe, a file) and into a
+// message box when it does not (a double-click in Explorer).
 #define SDL_MAIN_HANDLED  // no SDL2main: this is the whole entry, and it takes no arguments
 #include <SDL.h>
 #include <windows.h>
 
-#include <exception>
 #include <string>
 
-#include "frame_loop.hpp"
-#include "greeting.hpp"
 #include "panic.hpp"
-#include "release_list.hpp"
-#include "startup.hpp"
+#include "run_intro.hpp"
 
 namespace {
 
@@ -56,15 +52,14 @@ HANDLE standardErrorIfItLeadsSomewhere() {
 
 // The same bytes as on Linux: written straight to the handle, past the C library's text mode that
 // would turn the line break into two characters.
-void report(const std::string& line) {
+void report(const std::string& text) {
     if (const HANDLE error = standardErrorIfItLeadsSomewhere()) {
-        const std::string text = line + "\n";
         DWORD written = 0;
         WriteFile(error, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
         return;
     }
     const std::string message =
-        line + "\n\nREADME.txt beside marsh-waltz.exe says what this means and what to do.";
+        text + "\nREADME.txt beside marsh-waltz.exe says what this means and what to do.";
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, Title, message.c_str(), nullptr);
 }
 
@@ -72,16 +67,5 @@ void report(const std::string& line) {
 
 int main() {
     SDL_SetMainReady();
-    try {
-        enterProgramFolder();
-        const std::string msg = lowerText(GreetingText);
-        // Declared inside the try block so that it runs its releases before the report.
-        ReleaseList releases;
-        const Scene scene = setUp(releases);
-        runFrameLoop(scene, msg);
-    } catch (const std::exception& failure) {
-        report(std::string("panic: ") + failure.what());
-        return 2;
-    }
-    return 0;
+    return runIntro({.beforeSetUp = enterProgramFolder, .report = report});
 }

@@ -1,14 +1,17 @@
-// The real intro against a fault at each set-up call in turn: its report, its exit status, and
-// exactly the releases that ran, in order. Real faults where the system offers one (driver, audio
-// device, damaged or missing resources), otherwise a fault injected at the library boundary.
+// The real intro against a fault at each set-up call in turn: its report (both lines), its exit
+// status, and exactly the releases that ran, in order. Real faults where the system offers one
+// (driver, audio device, damaged or missing resources, the shared table of damaged resources that
+// every edition is tested with), otherwise a fault injected at the library boundary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "damaged_resources.hpp"
 #include "intro_process.hpp"
 
 namespace {
@@ -19,13 +22,14 @@ namespace fs = std::filesystem;
 constexpr const char* ReleaseErrorText = "a release failed as well";
 
 struct FailureCase {
-    const char* name;
+    std::string name;
     // Damages the copied resources in the working folder, if the case needs that.
     std::function<void(const fs::path& folder)> damage;
     // "@" stands for the working folder, in the values and in the message.
     EnvironmentChanges environment;
     int exitStatus;
-    const char* message;  // after "panic: "; unused for a normal end
+    std::string message;  // after "panic: "; unused for a normal end
+    std::string doing;    // after "while ", on the report's second line
     // How many releases run: the last ones of Teardown.
     std::size_t releaseCount;
 };
@@ -36,12 +40,6 @@ void PrintTo(const FailureCase& failure, std::ostream* stream) {
 }
 
 void noDamage(const fs::path&) {}
-
-void truncateToHalf(const fs::path& path) {
-    const std::string contents = readFile(path);
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(contents.data(), static_cast<std::streamsize>(contents.size() / 2));
-}
 
 EnvironmentChanges fault(const char* call, const char* errorText) {
     return {{"BOUNDARY_FAULT", call}, {"BOUNDARY_FAULT_ERROR", errorText}};
@@ -57,18 +55,6 @@ void removeResources(const fs::path& folder) {
     fs::remove_all(folder / "resources");
 }
 
-void emptyGlyphAtlas(const fs::path& folder) {
-    std::ofstream(folder / "resources/font3.png", std::ios::trunc);
-}
-
-void truncateSpriteSheet(const fs::path& folder) {
-    truncateToHalf(folder / "resources/plover2.png");
-}
-
-void removeMusic(const fs::path& folder) {
-    fs::remove(folder / "resources/quietharbour.xm");
-}
-
 const EnvironmentChanges UnknownVideoDriver = {{"SDL_VIDEODRIVER", "nosuchdriver"}};
 const EnvironmentChanges UnwritableDiskAudio = {
     {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", "@/no-such-folder/music.raw"}};
@@ -78,32 +64,33 @@ const EnvironmentChanges QuitAtOnce = {{"BOUNDARY_QUIT_AT_ONCE", "1"}};
 const FailureCase FailureCases[] = {
     // Real faults.
     {"SdlInitUnknownVideoDriver", noDamage, UnknownVideoDriver, 2,
-     "nosuchdriver not available", 0},
+     "nosuchdriver not available", "starting SDL", 0},
     {"MixOpenAudioUnwritableDiskFile", noDamage, UnwritableDiskAudio, 2,
-     "Couldn't open @/no-such-folder/music.raw", 2},
-    {"NoResourcesFolder", removeResources, {}, 2, "Couldn't open resources/rosa.png", 6},
-    {"EmptyGlyphAtlas", emptyGlyphAtlas, {}, 2, "Unsupported image format", 7},
-    {"TruncatedSpriteSheet", truncateSpriteSheet, {}, 2, "Error reading the PNG file.", 8},
-    {"NoMusicModule", removeMusic, {}, 2, "Couldn't open 'resources/quietharbour.xm'", 9},
+     "Couldn't open @/no-such-folder/music.raw", "opening the audio device", 2},
+    {"NoResourcesFolder", removeResources, {}, 2, "Couldn't open resources/rosa.png",
+     "loading resources/rosa.png", 6},
     // Injected faults. IMG_Init's report is the returned set itself, PNG alone being 2.
-    {"ImgInitWithoutPng", noDamage, faultWithResult("IMG_Init", "0", "no png"), 2, "0", 1},
-    {"ImgInitWithJpgBesidesPng", noDamage, faultWithResult("IMG_Init", "3", "jpg too"), 2, "3", 1},
+    {"ImgInitWithoutPng", noDamage, faultWithResult("IMG_Init", "0", "no png"), 2, "0",
+     "starting SDL_image", 1},
+    {"ImgInitWithJpgBesidesPng", noDamage, faultWithResult("IMG_Init", "3", "jpg too"), 2, "3",
+     "starting SDL_image", 1},
     {"MixInitWithoutTrackerDecoder", noDamage,
      faultWithResult("Mix_Init", "0", "MOD support not available"), 2,
-     "MOD support not available", 3},
+     "MOD support not available", "starting SDL_mixer's module decoder", 3},
     // An MP3 decoder alone does not play the module.
     {"MixInitWithMp3DecoderOnly", noDamage, faultWithResult("Mix_Init", "8", "only mp3 here"), 2,
-     "only mp3 here", 3},
+     "only mp3 here", "starting SDL_mixer's module decoder", 3},
     {"CreateWindowRefused", noDamage, fault("SDL_CreateWindow", "no window today"), 2,
-     "no window today", 4},
+     "no window today", "opening the window", 4},
     // An empty error text is reported as it is.
-    {"CreateWindowRefusedWithoutErrorText", noDamage, fault("SDL_CreateWindow", ""), 2, "", 4},
+    {"CreateWindowRefusedWithoutErrorText", noDamage, fault("SDL_CreateWindow", ""), 2, "",
+     "opening the window", 4},
     {"CreateRendererRefused", noDamage, fault("SDL_CreateRenderer", "no renderer fits"), 2,
-     "no renderer fits", 5},
+     "no renderer fits", "making the renderer", 5},
     {"PlayMusicRefused", noDamage, fault("Mix_PlayMusic", "the music will not start"), 2,
-     "the music will not start", 10},
+     "the music will not start", "starting the music", 10},
     // A normal run that a quit event ends in its first pass.
-    {"NormalEndAtOnce", noDamage, QuitAtOnce, 0, "", 10},
+    {"NormalEndAtOnce", noDamage, QuitAtOnce, 0, "", "", 10},
 };
 // clang-format on
 
@@ -153,8 +140,9 @@ TEST_P(FailureTable, ReportsAndReleasesExactly) {
     if (failure.exitStatus == 0) {
         EXPECT_EQ(result.standardError, "");
     } else {
-        EXPECT_EQ(firstLine(withoutLibpngLines(result.standardError)),
-                  "panic: " + withFolder(failure.message, folder.path()));
+        EXPECT_EQ(withoutLibpngLines(result.standardError),
+                  "panic: " + withFolder(failure.message, folder.path()) + "\nwhile " +
+                      failure.doing + "\n");
     }
     const std::vector<std::string> expectedReleases = lastReleases(failure.releaseCount);
     EXPECT_EQ(lines(readFile(folder.path() / "releases.txt")), expectedReleases);
@@ -162,7 +150,41 @@ TEST_P(FailureTable, ReportsAndReleasesExactly) {
 
 INSTANTIATE_TEST_SUITE_P(SetUp, FailureTable, testing::ValuesIn(FailureCases),
                          [](const testing::TestParamInfo<FailureCase>& info) {
-                             return std::string(info.param.name);
+                             return info.param.name;
+                         });
+
+// The releases that have run when loading the given resource fails: everything up to the renderer,
+// and the textures loaded before it.
+std::size_t releasesBeforeLoading(const std::string& file) {
+    const std::vector<std::string> order = {"rosa.png", "font3.png", "plover2.png",
+                                            "quietharbour.xm"};
+    const auto at = std::find(order.begin(), order.end(), file);
+    return 6 + static_cast<std::size_t>(at - order.begin());
+}
+
+std::vector<FailureCase> sharedDamagedResources() {
+    std::vector<FailureCase> cases;
+    for (const DamagedResource& damaged : damagedResources()) {
+        const std::string prefix = "panic: ";
+        const std::string doingPrefix = "while ";
+        cases.push_back({
+            .name = damaged.name,
+            .damage = [damaged](const fs::path& folder) { damaged.apply(folder / "resources"); },
+            .environment = {},
+            .exitStatus = 2,
+            .message = damaged.firstLine.substr(prefix.size()),
+            .doing = damaged.secondLine.substr(doingPrefix.size()),
+            .releaseCount = releasesBeforeLoading(damaged.file),
+        });
+    }
+    return cases;
+}
+
+// The damaged resources every edition is tested with, each case named as in the shared table.
+INSTANTIATE_TEST_SUITE_P(DamagedResources, FailureTable,
+                         testing::ValuesIn(sharedDamagedResources()),
+                         [](const testing::TestParamInfo<FailureCase>& info) {
+                             return info.param.name;
                          });
 
 }  // namespace

@@ -1,0 +1,44 @@
+// Marsh Waltz on the Linux desktop: the intro full screen on X11 (or XWayland), the report on
+// standard error. What is the desktop's own: a hang-up ends it like SIGTERM, no invisible
+// display is accepted, and X errors are watched in place of SDL's handler.
+#include <csignal>
+
+#include "no_display.hpp"
+#include "run_intro.hpp"
+#include "x_errors.hpp"
+
+namespace {
+
+// SDL turns SIGINT and SIGTERM into a quit event; a hang-up (the terminal the intro was started
+// from is closed) is passed on as SIGTERM, so it ends the intro in exactly the same way. raise()
+// is async-signal-safe.
+void hangUpAsTermination(int /*signal*/) {
+    raise(SIGTERM);
+}
+
+// Like SDL with its own signals, leaves a hang-up that the parent ignores (nohup) ignored.
+void endOnHangUpAsOnTermination() {
+    struct sigaction action {};
+    sigaction(SIGHUP, nullptr, &action);
+    if (action.sa_handler == SIG_DFL) {
+        action.sa_handler = hangUpAsTermination;
+        sigaction(SIGHUP, &action, nullptr);
+    }
+}
+
+}  // namespace
+
+int main() {
+    endOnHangUpAsOnTermination();
+    watchXErrors();
+    return runIntro({
+        .setUp = {.target = Target::FullScreenWindow, .afterSdlStarted = refuseInvisibleDisplay},
+        // Again, in place of the handler SDL put in during set-up.
+        .afterSetUp = [](const Scene&) { watchXErrors(); },
+        .afterPass =
+            [](const Scene& scene) {
+                throwOnXError(SDL_RenderGetWindow(scene.renderer));
+                return true;
+            },
+    });
+}
