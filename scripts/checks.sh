@@ -31,9 +31,9 @@ gate "clang-format"
 mapfile -t sources < <(git ls-files '*.cpp' '*.hpp' '*.h' '*.c')
 clang-format --dry-run -Werror "${sources[@]}" || fail "clang-format"
 
-gate "cppcheck on src/ and tools/"
+gate "cppcheck on the core, the desktop edition and tools/"
 cppcheck --std=c++20 --enable=all --inline-suppr --suppressions-list=.cppcheck-suppressions \
-    --error-exitcode=1 --quiet -I src src tools || fail "cppcheck"
+    --error-exitcode=1 --quiet -I src src desktop tools || fail "cppcheck"
 
 # One build with the sanitizers serves the sanitizer tests and, through its compile commands,
 # clang-tidy (the generators included).
@@ -53,8 +53,8 @@ ctest --test-dir build-asan -R '^counters_long_run$' --output-on-failure ||
     fail "long counter run under the sanitizers"
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
-gate "clang-tidy on src/ and tools/"
-if ! run-clang-tidy -p build-asan -quiet -j "$jobs" "^$PWD/(src|tools)/" \
+gate "clang-tidy on the core, the desktop edition and tools/"
+if ! run-clang-tidy -p build-asan -quiet -j "$jobs" "^$PWD/(src|desktop|video|tools)/" \
     >build-asan/clang-tidy.log 2>&1; then
     grep -E '(warning|error):' build-asan/clang-tidy.log | sort -u >&2
     fail "clang-tidy"

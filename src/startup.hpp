@@ -28,10 +28,10 @@ struct SetUpChoices {
 
 // What the frame loop needs from set-up; every handle stays owned by the release list.
 struct Scene {
-    SDL_Renderer* renderer;
-    SDL_Texture* backgroundTexture;
-    SDL_Texture* fontTexture;
-    SDL_Texture* spriteTexture;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* backgroundTexture = nullptr;
+    SDL_Texture* fontTexture = nullptr;
+    SDL_Texture* spriteTexture = nullptr;
     // The drawn frame, for an offscreen target; null on a window.
     SDL_Surface* offscreen = nullptr;
 };
