@@ -67,5 +67,8 @@ void report(const std::string& text) {
 
 int main() {
     SDL_SetMainReady();
-    return runIntro({.beforeSetUp = enterProgramFolder, .report = report});
+    Edition windows;
+    windows.beforeSetUp = enterProgramFolder;
+    windows.report = report;
+    return runIntro(windows);
 }
