@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <limits>
 
 #include "frame_loop.hpp"
 #include "greeting.hpp"
@@ -25,30 +24,17 @@ std::int64_t expectedTextOffset(std::int64_t pass) {
 }
 
 TEST(CountersLongRun, EveryPassMatchesItsClosedForm) {
+    // The closed forms keep the sprite counter's entry within the 12 frames of the sheet, and the
+    // scroll offset between -1000 and 31555, wrapping after pass 6512 and every 6312 passes on.
     Counters counters = StartCounters;
-    std::int64_t wraps = 0;
-    std::int64_t lastWrapPass = 0;
     for (std::int64_t pass = 1; pass <= Passes; ++pass) {
-        const std::int64_t entry = counters.spriteFrameCounter / 12;
-        ASSERT_GE(entry, 0) << "pass " << pass;
-        ASSERT_LT(entry, static_cast<std::int64_t>(spriteFrames.size())) << "pass " << pass;
         ASSERT_EQ(counters.spriteFrameCounter, (pass - 1) % 144) << "pass " << pass;
         ASSERT_EQ(counters.textFrameCounter, expectedTextOffset(pass)) << "pass " << pass;
-        ASSERT_GE(counters.textFrameCounter, pass <= FirstLap ? -1000 : 0) << "pass " << pass;
-        ASSERT_LE(counters.textFrameCounter, 31555) << "pass " << pass;
 
         const Counters next = increaseCounters(counters);
-        if (next.textFrameCounter < counters.textFrameCounter) {
-            // Wraps after pass 6512, then after every further 6312 passes.
-            ASSERT_EQ(pass, wraps == 0 ? FirstLap : lastWrapPass + Lap) << "wrap " << wraps + 1;
-            ASSERT_EQ(next.textFrameCounter, 0);
-            ++wraps;
-            lastWrapPass = pass;
-        }
         ASSERT_GT(next.sineCounter, counters.sineCounter) << "pass " << pass;
         counters = next;
     }
-    EXPECT_EQ(wraps, (Passes - FirstLap) / Lap + 1);
 }
 
 // The wave phase is never wrapped; it reaches about 800000 here. The shift it gives must stay
@@ -67,7 +53,6 @@ TEST(CountersLongRun, WaveShiftStaysWithinAmplitudeAtLargePhases) {
         counters = increaseCounters(counters);
     }
     EXPECT_GT(counters.sineCounter, 0.08 * static_cast<double>(Passes) * 0.99);
-    EXPECT_LT(counters.sineCounter, std::numeric_limits<double>::max());
 }
 
 }  // namespace

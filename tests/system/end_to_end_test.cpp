@@ -2,32 +2,26 @@
 // Escape and a window close end it, and that the music it plays is not silence.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
+#include <memory>
 #include <thread>
+#include <utility>
 
 #include "intro_process.hpp"
 #include "music_level.hpp"
 #include "scene_check.hpp"
+#include "scene_wait.hpp"
+#include "seconds_since.hpp"
 #include "x_display.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
-constexpr const char* WindowTitle = "Marsh Waltz";
 constexpr auto StartBound = 30s;
 constexpr auto EndBound = 30s;
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // The intro started in a scratch folder holding a copy of the committed resources.
 class RunningIntro : public testing::Test {
@@ -39,27 +33,13 @@ class RunningIntro : public testing::Test {
         intro = std::make_unique<IntroProcess>(folder.path(), environment);
     }
 
-    // Waits until the frame loop draws: a sprite of the row is on screen. The renderer may
-    // replace the first window, so the window is looked up only then. The time it took is printed.
+    // Waits until the frame loop draws; the window then, 0 after a failure.
     Window waitForScene() {
-        while (secondsSince(startedAt) < std::chrono::duration<double>(StartBound).count() &&
-               intro->running()) {
-            screenshot = takeScreenshot(x);
-            scene = check.inspect(screenshot);
-            const bool drawn =
-                std::any_of(scene.sprites.begin(), scene.sprites.end(),
-                            [](const SpriteMatch& sprite) { return sprite.inkShare > 0.9; });
-            if (drawn) {
-                std::cout << "scene on screen " << secondsSince(startedAt) << " s after start\n";
-                if (const std::optional<Window> window = findViewableWindow(x, WindowTitle)) {
-                    return *window;
-                }
-            }
-            std::this_thread::sleep_for(100ms);
-        }
-        ADD_FAILURE() << "no sprite on screen in a window titled " << WindowTitle << "; stderr:\n"
-                      << intro->wait(0ms).standardError;
-        return 0;
+        SceneSeen seen = ::waitForScene(x, check, *intro, startedAt, StartBound,
+                                        "run the intro by hand on this display to see it");
+        screenshot = std::move(seen.screenshot);
+        scene = seen.scene;
+        return seen.window;
     }
 
     // Waits for the intro to end by itself and checks it ended as a normal run does, having

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "damaged_resources.hpp"
+#include "fatal_report.hpp"
 #include "intro_process.hpp"
 
 namespace {
@@ -102,16 +103,6 @@ std::string withFolder(std::string text, const fs::path& folder) {
     return text;
 }
 
-// libpng reports a damaged file on standard error itself, before the intro gets to its report.
-std::string withoutLibpngLines(const std::string& text) {
-    std::string rest = text;
-    while (rest.starts_with("libpng ")) {
-        const std::size_t end = rest.find('\n');
-        rest = end == std::string::npos ? "" : rest.substr(end + 1);
-    }
-    return rest;
-}
-
 class FailureTable : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(FailureTable, ReportsAndReleasesExactly) {
@@ -140,9 +131,12 @@ TEST_P(FailureTable, ReportsAndReleasesExactly) {
     if (failure.exitStatus == 0) {
         EXPECT_EQ(result.standardError, "");
     } else {
-        EXPECT_EQ(withoutLibpngLines(result.standardError),
-                  "panic: " + withFolder(failure.message, folder.path()) + "\nwhile " +
-                      failure.doing + "\n");
+        const std::string report =
+            "panic: " + withFolder(failure.message, folder.path()) + "\nwhile " + failure.doing;
+        EXPECT_EQ(fatalReportIn(result.standardError), report);
+        EXPECT_TRUE(result.standardError.ends_with(report + "\n"))
+            << "standard error goes on after the report:\n"
+            << result.standardError;
     }
     const std::vector<std::string> expectedReleases = lastReleases(failure.releaseCount);
     EXPECT_EQ(lines(readFile(folder.path() / "releases.txt")), expectedReleases);

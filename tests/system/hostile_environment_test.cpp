@@ -15,17 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include "fatal_report.hpp"
 #include "intro_process.hpp"
+#include "seconds_since.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // The intro in a scratch folder with a copy of the resources, its releases logged.
 struct IntroRun {
@@ -45,17 +42,6 @@ struct IntroRun {
         return lines(readFile(folder.path() / "releases.txt"));
     }
 };
-
-// The first line that is the intro's own: libwayland and ALSA may write theirs before it while SDL
-// tries one driver after another.
-std::string reportLine(const std::string& standardError) {
-    for (const std::string& line : lines(standardError)) {
-        if (line.starts_with("panic: ")) {
-            return line;
-        }
-    }
-    return standardError.substr(0, 500);
-}
 
 // --- No display -------------------------------------------------------------------------------
 
@@ -99,7 +85,8 @@ TEST_P(NoDisplay, ReportsAtOnceAndReleasesSdl) {
     std::cout << "reported " << secondsSince(start) << " s after start\n";
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_EQ(result.standardOutput, "");
-    EXPECT_EQ(reportLine(result.standardError), std::string("panic: ") + display.message);
+    EXPECT_EQ(fatalReportIn(result.standardError),
+              std::string("panic: ") + display.message + "\nwhile opening the display");
     EXPECT_EQ(run.releases(), lastReleases(1));
 }
 
@@ -203,7 +190,8 @@ void expectReport(const IntroRun& run, IntroProcess& intro, const Resource& reso
     std::cout << "reported " << secondsSince(start) << " s after start\n";
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_EQ(result.standardOutput, "");
-    EXPECT_EQ(reportLine(result.standardError), "panic: " + message);
+    EXPECT_EQ(fatalReportIn(result.standardError),
+              "panic: " + message + "\nwhile loading resources/" + resource.file);
     EXPECT_EQ(run.releases(), lastReleases(resource.releaseCount));
 }
 

@@ -175,7 +175,3 @@ std::vector<std::string> lines(const std::string& text) {
     }
     return result;
 }
-
-std::string firstLine(const std::string& text) {
-    return text.substr(0, text.find('\n'));
-}

@@ -78,9 +78,6 @@ std::string readFile(const std::filesystem::path& path);
 // The lines of `text`, without their line breaks.
 std::vector<std::string> lines(const std::string& text);
 
-// The first line of `text`, without its line break.
-std::string firstLine(const std::string& text);
-
 // Every release in the order a complete set-up undoes itself, as the preloaded boundary library
 // logs them. Textures are numbered in the order they were made: 1 the background, 2 the glyph
 // atlas, 3 the sprite sheet.

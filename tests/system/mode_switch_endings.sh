@@ -3,7 +3,8 @@
 # really switches the display mode, without and with a window manager (openbox). Each way of
 # ending it must give the mode back: SIGHUP, SIGINT and SIGTERM end it as a normal run (exit 0,
 # nothing written); a window destroyed by another program (xdotool windowclose, which sends no
-# close request) ends it with a panic line and exit 2, not a hang. Prints a table of the cases.
+# close request) ends it with the report (a "panic: " line, then "while playing") and exit 2, not
+# a hang. Prints a table of the cases.
 # Usage: mode_switch_endings.sh BINARY RESOURCES_DIR   (needs Xvfb, xrandr, xdotool, openbox)
 set -euo pipefail
 
@@ -40,7 +41,7 @@ screenSize() {
 }
 
 failures=0
-# runCase WINDOW_MANAGER ENDING EXPECTED_STATUS EXPECTED_FIRST_LINE (a glob)
+# runCase WINDOW_MANAGER ENDING EXPECTED_STATUS EXPECTED_REPORT (a glob; "" for a normal end)
 runCase() {
     local manager=$1 ending=$2 expectedStatus=$3 expectedLine=$4
     local pid window="" started sizeDuring sizeAfter status=hang line="" took
@@ -73,7 +74,9 @@ runCase() {
     else
         status=0
         wait "$pid" || status=$?
-        line=$(head -n 1 "$work/stderr")
+        # The report and the line after it, whatever came before; else the first line written.
+        line=$(sed -n '/^panic: /{N;p;q}' "$work/stderr")
+        [[ -n "$line" ]] || line=$(head -n 1 "$work/stderr")
     fi
     took=$((SECONDS - started))
     sizeAfter=$(screenSize)
@@ -85,13 +88,13 @@ runCase() {
         failures=$((failures + 1))
     fi
     printf '%-8s %-12s %-6s %4ss  %-9s %-9s %s  %s\n' "$manager" "$ending" "$status" "$took" \
-        "$sizeDuring" "$sizeAfter" "$verdict" "$line"
+        "$sizeDuring" "$sizeAfter" "$verdict" "${line//$'\n'/ | }"
     # The next case starts from the original mode whatever happened.
     xrandr --output screen --mode 2560x1440
 }
 
 # The X error that reveals it is BadDrawable or BadWindow, whichever request came first.
-Closed="panic: the window was destroyed by another program (X error: Bad*)"
+Closed=$'panic: the window was destroyed by another program (X error: Bad*)\nwhile playing'
 printf '%-8s %-12s %-6s %5s  %-9s %-9s %s\n' manager ending status time during after verdict
 for manager in none openbox; do
     if [[ $manager == openbox ]]; then

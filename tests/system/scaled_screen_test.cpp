@@ -13,12 +13,12 @@
 #include "intro_process.hpp"
 #include "private_x_server.hpp"
 #include "scene_check.hpp"
+#include "seconds_since.hpp"
 #include "x_display.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 struct ScreenCase {
     const char* name;
@@ -60,9 +60,7 @@ TEST_P(ScaledScreen, ShowsTheWholeSceneScaledToFitWithBlackBarsWhereTheShapeDiff
         }
         std::this_thread::sleep_for(500ms);
     }
-    std::cout << "scene and text on screen "
-              << std::chrono::duration<double>(Clock::now() - startedAt).count()
-              << " s after start\n";
+    std::cout << "scene and text on screen " << secondsSince(startedAt) << " s after start\n";
     ASSERT_TRUE(intro.running()) << "the intro ended early; stderr:\n"
                                  << intro.wait(0ms).standardError;
 

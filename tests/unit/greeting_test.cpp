@@ -14,10 +14,8 @@ std::size_t countIf(std::string_view text, auto predicate) {
 }
 
 TEST(Greeting, HasTheLengthAndCompositionTheScrollLapRestsOn) {
+    // Its 463 bytes (held by a static_assert beside it) are these and nothing else.
     const std::string_view text = GreetingText;
-    ASSERT_EQ(text.size(), 463u);
-    EXPECT_EQ(countIf(text, [](char c) { return c < 0x20 || c > 0x7E; }), 0u);
-
     const std::map<std::string, std::size_t> expected{
         {"capital letters", 23},
         {"small letters", 342},

@@ -1,9 +1,10 @@
 // The web edition in headless Chromium, against the built site served locally: the start screen,
 // the scene, the music, the end and the replay, and the fatal report for damaged resources.
 import assert from 'node:assert/strict';
-import { mkdirSync, rmSync, statSync, truncateSync, writeFileSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { damagedResources } from './damaged-resources.mjs';
 import { SceneCheck, changedSamples, pixelsOf } from './scene.mjs';
 import {
   builtSite, damagedSite, grabScreen, launchBrowser, openPage, removeSite, repo, serve, stateOf,
@@ -157,45 +158,24 @@ describe('one visit: start, watch, listen, end, play again', () => {
   });
 });
 
-// The reports the desktop intro prints for the same faults (tests/system/failure_table_test.cpp).
-const damagedResources = [
-  {
-    name: 'the glyph atlas missing',
-    damage: (folder) => rmSync(join(folder, 'font3.png')),
-    report: 'panic: Couldn\'t open resources/font3.png',
-  },
-  {
-    name: 'the glyph atlas cut to nothing',
-    damage: (folder) => truncateSync(join(folder, 'font3.png'), 0),
-    report: 'panic: Unsupported image format',
-  },
-  {
-    name: 'the sprite sheet cut in half',
-    damage: (folder) => {
-      const file = join(folder, 'plover2.png');
-      truncateSync(file, Math.floor(statSync(file).size / 2));
-    },
-    report: 'panic: Error reading the PNG file.',
-  },
-  {
-    name: 'the music module missing',
-    damage: (folder) => rmSync(join(folder, 'quietharbour.xm')),
-    report: 'panic: Couldn\'t open \'resources/quietharbour.xm\'',
-  },
-];
-
+// The page shows the report in #panic, its two lines apart: the desktop's standard error for the
+// same faults, without the final line break.
 describe('a damaged resource stops the start with the desktop\'s report on the page', () => {
-  for (const { name, damage, report } of damagedResources) {
-    test(`with ${name}`, async () => {
-      const site = damagedSite(damage);
+  for (const damaged of damagedResources()) {
+    test(`with the ${damaged.words}`, async () => {
+      const site = damagedSite(damaged.apply);
       const server = await serve(site);
       try {
         const { page } = await openPage(browser, server.url);
         await pressToStart(page);
         await waitForState(page, 'failed');
-        assert.equal(await page.$eval('#panic', (panic) => panic.textContent), report,
-          'the page reports this fault differently from the desktop: compare the web ' +
-          'libraries (scripts/web-deps.sh) with the desktop ones');
+        const shown = await page.$eval('#panic', (panic) => panic.textContent);
+        const advice = shown.split('\n')[0] === damaged.firstLine
+          ? 'the page does not say what the intro was doing as the desktop does: compare ' +
+            'web/web_main.cpp with desktop/main.cpp'
+          : 'the page reports this fault differently from the desktop: compare the web ' +
+            'libraries (scripts/web-deps.sh) with the desktop ones';
+        assert.equal(shown, `${damaged.firstLine}\n${damaged.secondLine}`, advice);
         assert.equal(await page.evaluate(() => Module.SDL2?.audioContext), undefined,
           'the audio device is still open after the failure: the releases did not run');
         await page.close();

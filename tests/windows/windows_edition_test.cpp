@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -22,25 +21,23 @@
 #include <thread>
 #include <vector>
 
+#include "damaged_resources.hpp"
+#include "fatal_report.hpp"
 #include "intro_process.hpp"
 #include "music_level.hpp"
 #include "scene_check.hpp"
+#include "scene_wait.hpp"
+#include "seconds_since.hpp"
 #include "x_display.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
-constexpr const char* WindowTitle = "Marsh Waltz";
 // Wine starts slowly, the first run of a prefix slower still.
 constexpr auto StartBound = 60s;
 constexpr auto EndBound = 30s;
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 std::string requiredVariable(const char* name) {
     const char* value = std::getenv(name);
@@ -89,17 +86,6 @@ int windowWidth(const XConnection& x, Window window) {
     return attributes.width;
 }
 
-// libpng reports a damaged file on standard error itself, before the intro's own report; Wine's C
-// library may end those lines with a carriage return.
-std::string reportLine(const std::string& standardError) {
-    for (const std::string& line : lines(standardError)) {
-        if (!line.starts_with("libpng ")) {
-            return line;
-        }
-    }
-    return "";
-}
-
 // A fresh copy of the release: the zip unpacked under `parent` (made if missing).
 fs::path unpackRelease(const fs::path& parent) {
     fs::create_directories(parent);
@@ -138,31 +124,13 @@ class WindowsIntro : public testing::Test {
         intro = std::make_unique<IntroProcess>(workingFolder, environment);
     }
 
-    // Waits until the frame loop draws: a sprite of the row is on screen in the window titled
-    // Marsh Waltz. The time it took is printed.
+    // Waits until the frame loop draws; the window then, 0 after a failure.
     Window waitForScene() {
-        while (secondsSince(startedAt) < std::chrono::duration<double>(StartBound).count() &&
-               intro->running()) {
-            screenshot = takeScreenshot(x);
-            scene = check.inspect(screenshot);
-            const bool drawn =
-                std::any_of(scene.sprites.begin(), scene.sprites.end(),
-                            [](const SpriteMatch& sprite) { return sprite.inkShare > 0.9; });
-            if (drawn) {
-                if (const std::optional<Window> window = findViewableWindow(x, WindowTitle)) {
-                    std::cout << "scene on screen " << secondsSince(startedAt)
-                              << " s after start\n";
-                    return *window;
-                }
-            }
-            std::this_thread::sleep_for(200ms);
-        }
-        ADD_FAILURE() << "no sprite on screen in a window titled " << WindowTitle << " within "
-                      << StartBound.count()
-                      << " s; see the intro's standard error below, and run it by hand with "
-                         "WINEDEBUG unset to see Wine's view:\n"
-                      << intro->wait(0ms).standardError;
-        return 0;
+        SceneSeen seen = ::waitForScene(x, check, *intro, startedAt, StartBound,
+                                        "run it by hand with WINEDEBUG unset to see Wine's view");
+        screenshot = std::move(seen.screenshot);
+        scene = seen.scene;
+        return seen.window;
     }
 
     IntroResult waitForEnd(Clock::time_point askedAt) {
@@ -313,56 +281,30 @@ INSTANTIATE_TEST_SUITE_P(Places, StartPlaceTest, testing::ValuesIn(StartPlaces),
 
 // --- The fatal report ---------------------------------------------------------------------------
 
-struct Damage {
-    const char* name;
-    std::function<void(const fs::path& resources)> apply;
-    const char* report;  // the desktop's own line for the same fault
-};
-
-void PrintTo(const Damage& damage, std::ostream* stream) {
-    *stream << damage.name;
-}
-
-void truncateToHalf(const fs::path& path) {
-    const std::string contents = readFile(path);
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(contents.data(), static_cast<std::streamsize>(contents.size() / 2));
-}
-
-// The same faults and lines as tests/system/failure_table_test.cpp and the README's table.
-const Damage Damages[] = {
-    {"BackgroundMissing", [](const fs::path& r) { fs::remove(r / "rosa.png"); },
-     "panic: Couldn't open resources/rosa.png"},
-    {"GlyphAtlasCutToNothing",
-     [](const fs::path& r) { std::ofstream(r / "font3.png", std::ios::trunc); },
-     "panic: Unsupported image format"},
-    {"SpriteSheetCutInHalf", [](const fs::path& r) { truncateToHalf(r / "plover2.png"); },
-     "panic: Error reading the PNG file."},
-    {"MusicModuleMissing", [](const fs::path& r) { fs::remove(r / "quietharbour.xm"); },
-     "panic: Couldn't open 'resources/quietharbour.xm'"},
-};
-
-class DamagedRelease : public WindowsIntro, public testing::WithParamInterface<Damage> {};
+class DamagedRelease : public WindowsIntro, public testing::WithParamInterface<DamagedResource> {};
 
 // Started from a console, a pipe or a file (here a file), the report goes to standard error and no
 // message box waits for a click: the run ends by itself.
-TEST_P(DamagedRelease, ReportsOnStandardErrorWithTheDesktopsLine) {
+TEST_P(DamagedRelease, ReportsOnStandardErrorWithTheDesktopsTwoLines) {
+    const DamagedResource& damaged = GetParam();
     unpack();
-    GetParam().apply(program / "resources");
+    damaged.apply(program / "resources");
     start();
     const IntroResult result = intro->wait(StartBound);
     ASSERT_TRUE(result.finished)
         << "still running after " << StartBound.count()
         << " s: a message box may be waiting although standard error leads to a file";
     EXPECT_EQ(result.exitStatus, 2) << "standard error:\n" << result.standardError;
-    EXPECT_EQ(reportLine(result.standardError), GetParam().report)
-        << "the Windows libraries report this fault differently from the desktop: compare "
-           "scripts/windows-deps.sh with the desktop's libraries";
+    EXPECT_EQ(fatalReportIn(result.standardError), damaged.firstLine + "\n" + damaged.secondLine)
+        << "the Windows edition reports this fault differently from the desktop: compare "
+           "scripts/windows-deps.sh with the desktop's libraries for the first line, windows/ with "
+           "desktop/ for the second";
     EXPECT_FALSE(findViewableWindow(x, WindowTitle)) << "a window was left on screen";
 }
 
-INSTANTIATE_TEST_SUITE_P(Damages, DamagedRelease, testing::ValuesIn(Damages),
-                         [](const auto& info) { return std::string(info.param.name); });
+// Every case of the table that the desktop and the browser are tested with too.
+INSTANTIATE_TEST_SUITE_P(DamagedResources, DamagedRelease, testing::ValuesIn(damagedResources()),
+                         [](const auto& info) { return info.param.name; });
 
 // Double-clicked in Explorer, the intro has no standard error: the report is shown in a message
 // box instead, once the releases have run (the intro's own window is gone by then).

@@ -1,0 +1,36 @@
+// gtest before Xlib, whose macros None and Bool break it.
+#include <gtest/gtest.h>
+
+#include "scene_wait.hpp"
+
+#include <algorithm>
+#include <iostream>
+#include <optional>
+#include <thread>
+
+SceneSeen waitForScene(const XConnection& x, const SceneCheck& check, IntroProcess& intro,
+                       Clock::time_point startedAt, std::chrono::seconds bound,
+                       std::string_view advice) {
+    SceneSeen seen{};
+    while (Clock::now() - startedAt < bound && intro.running()) {
+        seen.screenshot = takeScreenshot(x);
+        seen.scene = check.inspect(seen.screenshot);
+        const bool drawn =
+            std::any_of(seen.scene.sprites.begin(), seen.scene.sprites.end(),
+                        [](const SpriteMatch& sprite) { return sprite.inkShare > 0.9; });
+        if (drawn) {
+            if (const std::optional<Window> window = findViewableWindow(x, WindowTitle)) {
+                std::cout << "scene on screen " << secondsSince(startedAt) << " s after start\n";
+                seen.window = *window;
+                return seen;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    const bool ended = !intro.running();
+    ADD_FAILURE() << "no sprite on screen in a window titled " << WindowTitle << " within "
+                  << bound.count() << " s" << (ended ? " (the intro ended first)" : "") << "; "
+                  << advice << "; the intro's standard error:\n"
+                  << intro.wait(std::chrono::milliseconds(0)).standardError;
+    return seen;
+}
