@@ -82,6 +82,13 @@ int main(int argc, char** argv) {
         std::fputs(Usage, stdout);
         return 0;
     }
+    // For the benchmark: what ffmpeg is asked to do with the frames, one argument a line.
+    if (argc == 2 && std::strcmp(argv[1], "--encoder-arguments") == 0) {
+        for (const std::string& argument : encodingArguments(Delivery::Mp4)) {
+            std::puts(argument.c_str());
+        }
+        return 0;
+    }
     const std::optional<Options> options = parse(argc, argv);
     if (!options) {
         std::fputs(Usage, stderr);

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "damaged_resources.hpp"
@@ -78,8 +79,8 @@ const fs::path& shortMp4() {
 
 // The decoded frames as BGR0, every one of them.
 std::string decodedFrames(const fs::path& file, const std::string& filter = "null") {
-    return tool({"ffmpeg", "-v", "error", "-i", file.string(), "-vf", filter + ",format=bgr0",
-                 "-f", "rawvideo", "-"});
+    return tool({"ffmpeg", "-v", "error", "-i", file.string(), "-vf", filter + ",format=bgr0", "-f",
+                 "rawvideo", "-"});
 }
 
 // The decoded sound, 22050 Hz stereo signed 16-bit (the lossless file keeps the mixer's rate).
@@ -126,8 +127,8 @@ TEST(LosslessVideo, HoldsTheIntrosOwnPassesPixelForPixelFirstSecondMiddleAndLast
     const std::vector<int> checked = {0, 1, ShortFrames / 2, ShortFrames - 1};
     const std::map<int, std::string> passes = introPasses(checked);
     for (const int frame : checked) {
-        const long at = firstDifference(frames.substr(FrameBytes * frame, FrameBytes),
-                                        passes.at(frame));
+        const long at =
+            firstDifference(frames.substr(FrameBytes * frame, FrameBytes), passes.at(frame));
         EXPECT_EQ(at, -1) << "frame " << frame << " differs from the intro's pass " << frame
                           << " first at x " << at % Width << ", y " << at / Width
                           << ": the renderer must pipe each pass as drawn, unscaled, unconverted";
@@ -226,8 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
 std::map<std::string, std::string> probe(const fs::path& file, const std::string& stream) {
     std::map<std::string, std::string> values;
     std::istringstream lines(tool({"ffprobe", "-v", "error", "-count_frames", "-select_streams",
-                                   stream, "-show_streams", "-of", "default=nw=1",
-                                   file.string()}));
+                                   stream, "-show_streams", "-of", "default=nw=1", file.string()}));
     for (std::string line; std::getline(lines, line);) {
         const std::size_t equals = line.find('=');
         if (equals != std::string::npos) {
@@ -241,10 +241,12 @@ TEST(Mp4Video, IsH264HighAndAacAsVideoSitesAskWithTheIndexFirst) {
     const fs::path& file = shortMp4();
     std::map<std::string, std::string> video = probe(file, "v:0");
     const std::map<std::string, std::string> wanted = {
-        {"codec_name", "h264"},   {"profile", "High"},       {"pix_fmt", "yuv420p"},
-        {"width", "1920"},        {"height", "1080"},        {"r_frame_rate", "60/1"},
-        {"avg_frame_rate", "60/1"}, {"nb_read_frames", "45"}, {"color_space", "bt709"},
-        {"color_primaries", "bt709"}, {"color_transfer", "bt709"}, {"color_range", "tv"},
+        {"codec_name", "h264"},      {"profile", "High"},
+        {"pix_fmt", "yuv420p"},      {"width", "1920"},
+        {"height", "1080"},          {"r_frame_rate", "60/1"},
+        {"avg_frame_rate", "60/1"},  {"nb_read_frames", "45"},
+        {"color_space", "bt709"},    {"color_primaries", "bt709"},
+        {"color_transfer", "bt709"}, {"color_range", "tv"},
         {"has_b_frames", "2"},
     };
     for (const auto& [key, value] : wanted) {
@@ -264,9 +266,15 @@ TEST(Mp4Video, IsH264HighAndAacAsVideoSitesAskWithTheIndexFirst) {
     ASSERT_NE(moov, std::string::npos);
     EXPECT_LT(moov, mdat) << "the index (moov) should come before the data: -movflags +faststart";
     // A closed group of half a second: every 30th frame is a key frame.
-    const std::string keys = tool({"ffprobe", "-v", "error", "-select_streams", "v:0",
-                                   "-show_entries", "frame=key_frame", "-of", "csv=p=0",
-                                   file.string()});
+    std::istringstream lines(
+        tool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+              "frame=key_frame", "-of", "csv=p=0", file.string()}));
+    std::string keys;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty()) {
+            keys += line.substr(0, 1) + "\n";
+        }
+    }
     std::string expected;
     for (int frame = 0; frame < ShortFrames; ++frame) {
         expected += frame % 30 == 0 ? "1\n" : "0\n";
@@ -323,14 +331,18 @@ Patch flatBackgroundPatch() {
         const auto* p = static_cast<const Uint8*>(rgb->pixels) + y * rgb->pitch + x * 3;
         return std::array<int, 3>{p[0], p[1], p[2]};
     };
-    // The most saturated block of 4 x 4 identical pixels in the band above the greeting.
+    // The most saturated block of 3 x 3 identical pixels clear of the sprite row (the first frame
+    // shows no text yet).
+    constexpr int Block = 3;
     Patch best{{0, 0, 0, 0}, {0, 0, 0}};
     int bestSaturation = -1;
-    for (int y = 0; y + 4 <= 100 / scale; ++y) {
-        for (int x = 0; x + 4 <= rgb->w; ++x) {
-            bool flat = true;
-            for (int dy = 0; dy < 4 && flat; ++dy) {
-                for (int dx = 0; dx < 4 && flat; ++dx) {
+    for (int y = 0; y + Block <= rgb->h; ++y) {
+        for (int x = 0; x + Block <= rgb->w; ++x) {
+            const SDL_Rect area{x * scale, y * scale, Block * scale, Block * scale};
+            const SDL_Rect spriteRow{380, 600, 1060, 160};
+            bool flat = !SDL_HasIntersection(&area, &spriteRow);
+            for (int dy = 0; dy < Block && flat; ++dy) {
+                for (int dx = 0; dx < Block && flat; ++dx) {
                     flat = at(x + dx, y + dy) == at(x, y);
                 }
             }
@@ -339,7 +351,7 @@ Patch flatBackgroundPatch() {
             if (flat && saturation > bestSaturation) {
                 bestSaturation = saturation;
                 // Two pixels in from each edge: 4:2:0 shares colour between neighbours.
-                best = {{x * scale + 2, y * scale + 2, 4 * scale - 4, 4 * scale - 4},
+                best = {{x * scale + 2, y * scale + 2, Block * scale - 4, Block * scale - 4},
                         {double(r), double(g), double(b)}};
             }
         }
@@ -387,8 +399,8 @@ TEST_P(BackgroundColour, DecodesToRosaPngsOwnColourOnlyWithTheBt709Conversion) {
     const Scratch folder;
     if (!GetParam().ours) {
         file = folder.path / "bt601.mp4";
-        tool({"ffmpeg", "-v", "error", "-i", shortLossless().string(), "-frames:v", "1",
-              "-pix_fmt", "yuv420p", "-c:v", "libx264", "-crf", "16", file.string()});
+        tool({"ffmpeg", "-v", "error", "-i", shortLossless().string(), "-frames:v", "1", "-pix_fmt",
+              "yuv420p", "-c:v", "libx264", "-crf", "16", file.string()});
     }
     const Colour decoded = decodedPatch(file, patch.area);
     const double off = worstChannel(decoded, patch.colour);
@@ -404,11 +416,12 @@ TEST_P(BackgroundColour, DecodesToRosaPngsOwnColourOnlyWithTheBt709Conversion) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BackgroundColour,
-    testing::Values(ColourCase{"TheRenderersMp4", true},
-                    ColourCase{"AnUntaggedBt601ConversionForContrast", false}),
-    [](const testing::TestParamInfo<ColourCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, BackgroundColour,
+                         testing::Values(ColourCase{"TheRenderersMp4", true},
+                                         ColourCase{"AnUntaggedBt601ConversionForContrast", false}),
+                         [](const testing::TestParamInfo<ColourCase>& info) {
+                             return info.param.name;
+                         });
 
 // ---- Failures: nothing lost, nothing left behind.
 
@@ -461,7 +474,8 @@ TEST_F(FailedVideo, WithoutFfmpegSaysHowToGetIt) {
 TEST_F(FailedVideo, IntoAMissingFolderNamesIt) {
     const fs::path missing = folder.path / "out" / "no-such-folder" / "video.mp4";
     const Ended ended = run({Video, "--seconds", "1", "--output", missing.string()}, SourceRoot);
-    expectNothingLost(ended, {"", 2, "cannot write into the folder " + missing.parent_path().string()});
+    expectNothingLost(ended,
+                      {"", 2, "cannot write into the folder " + missing.parent_path().string()});
 }
 
 // A full disk (a small tmpfs) and a read-only one: mounting needs root, as in CI.
@@ -478,9 +492,9 @@ TEST_F(FailedVideo, OnAFullOrReadOnlyDiskSaysWhatFailed) {
         fs::create_directories(mounted);
         ASSERT_EQ(mount("tmpfs", mounted.c_str(), "tmpfs", 0, disk.options), 0)
             << "cannot mount a tmpfs: " << std::strerror(errno);
-        const Ended ended = run({Video, "--seconds", "2", "--lossless", "--output",
-                                 (mounted / "video.mkv").string()},
-                                SourceRoot);
+        const Ended ended = run(
+            {Video, "--seconds", "2", "--lossless", "--output", (mounted / "video.mkv").string()},
+            SourceRoot);
         EXPECT_TRUE(fs::is_empty(mounted)) << disk.options << ": a partial file was left";
         umount(mounted.c_str());
         fs::remove(mounted);
@@ -516,8 +530,7 @@ struct Interruption {
     Failure failure;
 };
 
-class InterruptedVideo : public FailedVideo,
-                         public testing::WithParamInterface<Interruption> {};
+class InterruptedVideo : public FailedVideo, public testing::WithParamInterface<Interruption> {};
 
 TEST_P(InterruptedVideo, EndsWithNothingLost) {
     const Interruption& interruption = GetParam();
@@ -541,7 +554,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Interruption{"CtrlCInTheMiddle", SIGINT, false, {"", 130, "video: interrupted after"}},
         Interruption{"KillInTheMiddle", SIGTERM, false, {"", 130, "video: interrupted after"}},
-        Interruption{"TheEncoderKilledInTheMiddle", SIGKILL, true,
+        Interruption{"TheEncoderKilledInTheMiddle",
+                     SIGKILL,
+                     true,
                      {"", 2, "the encoder, ffmpeg, stopped taking frames"}}),
     [](const testing::TestParamInfo<Interruption>& info) { return info.param.name; });
 
