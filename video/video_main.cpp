@@ -169,6 +169,11 @@ int main(int argc, char** argv) {
                      output.c_str());
         return ExitInterrupted;
     }
+    if (options->kind == Kind::SoundOnly) {
+        std::fprintf(stderr, "video: wrote %s: the sound of %lld frames\n", output.c_str(),
+                     static_cast<long long>(plan.frames));
+        return 0;
+    }
     progress.end(done, "wrote " + output.string());
     return 0;
 }

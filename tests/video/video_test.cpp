@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <iostream>
 #include <map>
 #include <regex>
 #include <sstream>
