@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are still missing: those to build and run the intro, and with
-# --test also those to build and run the tests headless.
+# --test also those to build and run the tests headless; --video adds the video edition's ffmpeg.
 set -euo pipefail
 
 packages=(cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev)
+if [[ "${1:-}" == "--test" || "${1:-}" == "--video" ]]; then
+    # The video edition's encoder, and its tests' decoder and prober.
+    packages+=(ffmpeg)
+fi
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(libgtest-dev libgmock-dev xvfb xauth xdotool libx11-dev x11-utils zlib1g-dev)
     # xrandr: the tests of a real mode switch add and pick modes with it.

@@ -119,6 +119,7 @@ Scene setUp(ReleaseList& releases, const SetUpChoices& choices) {
             panicWithSdlError();
         }
         releases.push(Mix_CloseAudio);
+        choices.afterAudioOpened();
     });
 
     // The music is an XM module, so the tracker decoder is the one that must be there.

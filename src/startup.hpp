@@ -24,6 +24,9 @@ struct SetUpChoices {
     // Runs right after SDL has started; may throw a Panic (the desktop refuses a display that
     // shows nothing there).
     std::function<void()> afterSdlStarted = [] {};
+    // Runs once the audio device is open, before the music starts (the video listens to the mix
+    // from here). May throw a Panic.
+    std::function<void()> afterAudioOpened = [] {};
 };
 
 // What the frame loop needs from set-up; every handle stays owned by the release list.

@@ -1,0 +1,314 @@
+#include "encoder.hpp"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "frame_plan.hpp"
+#include "panic.hpp"
+
+namespace {
+
+std::string errorText(int error) {
+    return std::strerror(error);
+}
+
+// How a child ended, in words.
+std::string describeEnding(int status) {
+    if (WIFEXITED(status)) {
+        return "exit status " + std::to_string(WEXITSTATUS(status));
+    }
+    if (WIFSIGNALED(status)) {
+        return "signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) +
+               ")";
+    }
+    return "status " + std::to_string(status);
+}
+
+int waitFor(pid_t process) {
+    int status = 0;
+    while (waitpid(process, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+// The sound as a file in memory, which ffmpeg reads as its second input: nothing on disk, and
+// gone with the last process that holds it.
+int soundInMemory(std::span<const std::int16_t> sound) {
+    const int file = memfd_create("marsh-waltz-sound", MFD_CLOEXEC);
+    if (file < 0) {
+        throw Panic("cannot keep the sound in memory: " + errorText(errno));
+    }
+    const auto* bytes = reinterpret_cast<const char*>(sound.data());
+    std::size_t left = sound.size_bytes();
+    while (left > 0) {
+        const ssize_t written = ::write(file, bytes, left);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0) {
+            const int error = errno;
+            close(file);
+            throw Panic("cannot keep the sound in memory: " + errorText(error));
+        }
+        bytes += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    lseek(file, 0, SEEK_SET);
+    return file;
+}
+
+}  // namespace
+
+std::vector<std::string> encodingArguments(Delivery delivery) {
+    if (delivery == Delivery::Lossless) {
+        return {
+            // FFV1 version 3 keeps RGB as it is; each frame stands alone and is checked by CRCs,
+            // slices let both cores work.
+            "-c:v", "ffv1",      "-level", "3",    "-g",   "1",  "-slices",
+            "16",   "-slicecrc", "1",      "-c:a", "flac", "-f", "matroska",
+        };
+    }
+    return {
+        // BT.709 and limited range, as HD players expect, done in the conversion and said in the
+        // stream; an untagged conversion plays with shifted colours. Accurate rounding keeps flat
+        // areas flat.
+        "-vf",
+        "scale=out_color_matrix=bt709:out_range=tv:flags=bicubic+accurate_rnd,format=yuv420p",
+        "-colorspace",
+        "bt709",
+        "-color_primaries",
+        "bt709",
+        "-color_trc",
+        "bt709",
+        "-color_range",
+        "tv",
+        // H.264 High at constant quality; the animation tuning keeps hard edges and flat colours
+        // (lighter psychovisual tuning, stronger deblocking-free detail on flat areas). A closed
+        // group of half a second with two B-frames, as video sites ask for.
+        "-c:v",
+        "libx264",
+        "-profile:v",
+        "high",
+        "-preset",
+        "faster",
+        "-tune",
+        "animation",
+        "-crf",
+        "16",
+        "-g",
+        "30",
+        "-keyint_min",
+        "30",
+        "-sc_threshold",
+        "0",
+        "-bf",
+        "2",
+        "-flags",
+        "+cgop",
+        // The mixer's 22050 Hz resampled once, with soxr at its best, to the 48 kHz video uses.
+        "-af",
+        "aresample=48000:resampler=soxr:precision=28",
+        "-c:a",
+        "aac",
+        "-b:a",
+        "384k",
+        "-ar",
+        "48000",
+        "-ac",
+        "2",
+        // The index first, so playback starts before the whole file has arrived.
+        "-movflags",
+        "+faststart",
+        "-f",
+        "mp4",
+    };
+}
+
+std::filesystem::path temporaryNameFor(const std::filesystem::path& output) {
+    std::string name = ".";
+    name += output.filename().string();
+    name += ".";
+    name += std::to_string(getpid());
+    name += ".part";
+    return output.parent_path() / name;
+}
+
+std::filesystem::path findFfmpeg() {
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const std::filesystem::path candidate =
+            std::filesystem::path(folders.substr(start, end - start)) / "ffmpeg";
+        if (end > start && access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        start = end + 1;
+    }
+    throw Panic(
+        "the ffmpeg program is not installed (not on PATH); install Debian's package ffmpeg, or "
+        "run scripts/video.sh, which does");
+}
+
+void claimTemporaryFile(const std::filesystem::path& output) {
+    const std::filesystem::path temporary = temporaryNameFor(output);
+    const int file = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (file < 0) {
+        const std::filesystem::path folder =
+            output.parent_path().empty() ? std::filesystem::path(".") : output.parent_path();
+        throw Panic("cannot write into the folder " + folder.string() + ": " + errorText(errno));
+    }
+    close(file);
+}
+
+Encoder::Encoder(const std::filesystem::path& ffmpeg, const std::filesystem::path& output,
+                 Delivery delivery, std::span<const std::int16_t> sound, int width, int height)
+    : output(output), temporary(temporaryNameFor(output)) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    std::vector<std::string> arguments = {
+        ffmpeg.string(), "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error", "-y",
+        // The frames: raw, as the software renderer draws them, 60 a second (raw input would
+        // otherwise be taken as 25).
+        "-f", "rawvideo", "-pixel_format", "bgr0", "-video_size", size, "-framerate",
+        std::to_string(FramesPerSecond), "-i", "pipe:0",
+        // The sound: the mixer's own samples.
+        "-f", "s16le", "-sample_rate", std::to_string(SampleRate), "-channels", "2", "-i", "pipe:3",
+        "-map", "0:v:0", "-map", "1:a:0"};
+    for (std::string& argument : encodingArguments(delivery)) {
+        arguments.push_back(std::move(argument));
+    }
+    arguments.push_back(temporary.string());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+
+    const int soundFile = soundInMemory(sound);
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        const int error = errno;
+        close(soundFile);
+        throw Panic("cannot make a pipe to the encoder: " + errorText(error));
+    }
+    // A larger pipe means fewer switches between this process and ffmpeg per frame.
+    fcntl(pipeEnds[1], F_SETPIPE_SZ, 1 << 20);
+    // Broken pipes are answered by write() failing, not by a signal that ends this process.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    const pid_t parent = getpid();
+    process = fork();
+    if (process == 0) {
+        // Its own process group, so that Ctrl+C in the terminal reaches only the renderer, which
+        // then stops ffmpeg itself; and ended with the renderer should that be killed outright.
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) {
+            _exit(127);
+        }
+        std::signal(SIGPIPE, SIG_DFL);
+        dup2(pipeEnds[0], 0);
+        dup2(soundFile, 3);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    const int forkError = errno;
+    close(pipeEnds[0]);
+    close(soundFile);
+    if (process < 0) {
+        close(pipeEnds[1]);
+        throw Panic("cannot start the encoder, " + ffmpeg.string() + ": " + errorText(forkError));
+    }
+    frames = pipeEnds[1];
+}
+
+Encoder::~Encoder() {
+    if (!finished) {
+        abort();
+    }
+}
+
+void Encoder::write(std::span<const std::uint8_t> frame) {
+    const std::uint8_t* bytes = frame.data();
+    std::size_t left = frame.size();
+    while (left > 0) {
+        const ssize_t written = ::write(frames, bytes, left);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0) {
+            const int error = errno;
+            close(frames);
+            frames = -1;
+            const int status = waitFor(process);
+            process = -1;
+            throw Panic("the encoder, ffmpeg, stopped taking frames (" + errorText(error) +
+                        ") and ended with " + describeEnding(status) + "; what it said is above");
+        }
+        bytes += written;
+        left -= static_cast<std::size_t>(written);
+    }
+}
+
+void Encoder::finish() {
+    close(frames);
+    frames = -1;
+    const int status = waitFor(process);
+    process = -1;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw Panic("the encoder, ffmpeg, failed with " + describeEnding(status) +
+                    "; what it said is above");
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, output, error);
+    if (error) {
+        throw Panic("cannot rename " + temporary.string() + " to " + output.string() + ": " +
+                    error.message());
+    }
+    finished = true;
+}
+
+void Encoder::abort() {
+    if (frames >= 0) {
+        close(frames);
+        frames = -1;
+    }
+    if (process > 0) {
+        kill(process, SIGKILL);
+        waitFor(process);
+        process = -1;
+    }
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+}
+
+void writeWhole(const std::filesystem::path& output, std::span<const std::uint8_t> bytes) {
+    const std::filesystem::path temporary = temporaryNameFor(output);
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        file.close();
+        if (!file) {
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+            throw Panic("cannot write " + temporary.string());
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, output, error);
+    if (error) {
+        std::filesystem::remove(temporary, error);
+        throw Panic("cannot rename " + temporary.string() + " to " + output.string());
+    }
+}

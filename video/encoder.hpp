@@ -1,0 +1,57 @@
+// The encoder: Debian's ffmpeg program, run as a child process (never linked), takes raw frames on
+// a pipe and the sound from memory, and writes the file under a temporary name beside the final
+// one. Only a complete file is renamed to the final name; anything else is removed.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+enum class Delivery {
+    // H.264 and AAC in MP4, for video sites and players.
+    Mp4,
+    // FFV1 (RGB) and FLAC (the mixer's own 22050 Hz) in Matroska: every pixel and sample kept.
+    Lossless,
+};
+
+// ffmpeg's arguments after the two inputs, for a delivery.
+std::vector<std::string> encodingArguments(Delivery delivery);
+
+// The file a run writes into until it is complete: hidden, beside the final one.
+std::filesystem::path temporaryNameFor(const std::filesystem::path& output);
+
+// The ffmpeg program on PATH; throws a Panic saying how to get it when there is none.
+std::filesystem::path findFfmpeg();
+
+// Creates the temporary file, so that an output folder that cannot be written to is found before
+// anything is drawn. Throws a Panic naming the folder.
+void claimTemporaryFile(const std::filesystem::path& output);
+
+struct Encoder {
+    std::filesystem::path output;
+    std::filesystem::path temporary;
+    pid_t process = -1;
+    int frames = -1;  // the pipe the frames go into
+    bool finished = false;
+
+    // Starts ffmpeg on `sound` (interleaved stereo at 22050 Hz) and BGR0 frames of width x height.
+    Encoder(const std::filesystem::path& ffmpeg, const std::filesystem::path& output,
+            Delivery delivery, std::span<const std::int16_t> sound, int width, int height);
+    Encoder(const Encoder&) = delete;
+    Encoder& operator=(const Encoder&) = delete;
+    // Without finish(): stops ffmpeg and removes the temporary file.
+    ~Encoder();
+
+    // Throws a Panic when ffmpeg no longer takes them, with its exit status.
+    void write(std::span<const std::uint8_t> frame);
+    // Ends the input, waits for ffmpeg and, when it succeeded, renames the file to its final name.
+    void finish();
+    void abort();
+};
+
+// Writes `bytes` to `output` the same way: under the temporary name, then renamed.
+void writeWhole(const std::filesystem::path& output, std::span<const std::uint8_t> bytes);

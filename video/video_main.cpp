@@ -1,0 +1,179 @@
+// Marsh Waltz as a video: the intro drawn pass by pass on SDL's software renderer, each pass one
+// frame at 60 a second, with the music the desktop plays, sample for sample, encoded by Debian's
+// ffmpeg program. Needs no display and no sound card.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "constants.hpp"
+#include "encoder.hpp"
+#include "frame_plan.hpp"
+#include "panic.hpp"
+#include "progress.hpp"
+#include "run_intro.hpp"
+#include "sound_capture.hpp"
+
+namespace {
+
+constexpr int ExitUsage = 1;
+// As a shell reports a run ended by Ctrl+C.
+constexpr int ExitInterrupted = 130;
+
+constexpr const char* Usage =
+    "usage: marsh-waltz-video [--seconds N] [--lossless | --sound-only] [--output FILE]\n"
+    "  Renders the intro from its first pass until the greeting has scrolled past once, then\n"
+    "  fades to black and silence; run from the folder that holds resources/.\n"
+    "  --seconds N    only the first N seconds (decimals allowed)\n"
+    "  --lossless     FFV1 and FLAC in Matroska instead of H.264 and AAC in MP4\n"
+    "  --sound-only   the raw sound alone: 22050 Hz, stereo, signed 16-bit little-endian\n"
+    "  --output FILE  where to write it (default marsh-waltz-1080p60.mp4, .mkv or .raw)\n";
+
+enum class Kind { Mp4, Lossless, SoundOnly };
+
+struct Options {
+    std::optional<std::int64_t> frames;
+    Kind kind = Kind::Mp4;
+    std::filesystem::path output;
+};
+
+std::optional<Options> parse(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (argument == "--seconds" && hasValue) {
+            char* end = nullptr;
+            const double seconds = std::strtod(argv[++i], &end);
+            const auto frames = static_cast<std::int64_t>(seconds * FramesPerSecond + 0.5);
+            if (*end != '\0' || !(seconds > 0) || frames < 1) {
+                std::fprintf(stderr, "--seconds wants a number of seconds, at least 1/60\n");
+                return std::nullopt;
+            }
+            options.frames = frames;
+        } else if (argument == "--lossless") {
+            options.kind = Kind::Lossless;
+        } else if (argument == "--sound-only") {
+            options.kind = Kind::SoundOnly;
+        } else if (argument == "--output" && hasValue) {
+            options.output = argv[++i];
+        } else {
+            std::fprintf(stderr, "unknown or incomplete option %s\n", argument.c_str());
+            return std::nullopt;
+        }
+    }
+    if (options.output.empty()) {
+        options.output = options.kind == Kind::Mp4        ? "marsh-waltz-1080p60.mp4"
+                         : options.kind == Kind::Lossless ? "marsh-waltz-1080p60.mkv"
+                                                          : "marsh-waltz-sound.raw";
+    }
+    return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    // For the benchmark: what ffmpeg is asked to do with the frames, one argument a line.
+    if (argc == 2 && std::strcmp(argv[1], "--encoder-arguments") == 0) {
+        for (const std::string& argument : encodingArguments(Delivery::Mp4)) {
+            std::puts(argument.c_str());
+        }
+        return 0;
+    }
+    const std::optional<Options> options = parse(argc, argv);
+    if (!options) {
+        std::fputs(Usage, stderr);
+        return ExitUsage;
+    }
+    // Nothing is shown: any video driver will do where none is chosen, the display-less one first.
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    chooseSilentFastAudio();
+
+    const FramePlan plan = planFor(options->frames.value_or(fullLengthFrames()));
+    const std::filesystem::path& output = options->output;
+    std::filesystem::path ffmpeg;
+    std::optional<Encoder> encoder;
+    Progress progress(plan.frames);
+    std::int64_t done = 0;
+    bool complete = false;
+
+    Edition edition;
+    edition.setUp.target = Target::OffscreenSurface;
+    edition.setUp.afterAudioOpened = [&] { captureSound(samplesFor(plan.frames)); };
+    edition.beforeSetUp = [&] {
+        if (options->kind != Kind::SoundOnly) {
+            ffmpeg = during("looking for the encoder", findFfmpeg);
+        }
+        during(("opening " + output.string()).c_str(), [&] { claimTemporaryFile(output); });
+    };
+    edition.afterSetUp = [&](const Scene&) {
+        std::vector<std::int16_t> sound = during("recording the sound", awaitSound);
+        fadeOut(plan, sound);
+        if (options->kind == Kind::SoundOnly) {
+            during(("writing " + output.string()).c_str(), [&] {
+                writeWhole(output,
+                           {reinterpret_cast<const std::uint8_t*>(sound.data()), sound.size() * 2});
+            });
+            complete = true;
+            return;
+        }
+        during("starting the encoder", [&] {
+            encoder.emplace(ffmpeg, output,
+                            options->kind == Kind::Lossless ? Delivery::Lossless : Delivery::Mp4,
+                            sound, ScreenWidth, ScreenHeight);
+        });
+    };
+    edition.afterPass = [&](const Scene& scene) {
+        if (complete) {
+            return false;
+        }
+        SDL_Surface* frame = scene.offscreen;
+        const std::span pixels(static_cast<std::uint8_t*>(frame->pixels),
+                               static_cast<std::size_t>(frame->pitch) * frame->h);
+        // The next pass draws every pixel again, so the fade may dim this one in place.
+        dim(pixels, brightness(plan, done));
+        during("encoding the video", [&] { encoder->write(pixels); });
+        progress.update(++done);
+        if (done < plan.frames) {
+            return true;
+        }
+        during("finishing the video", [&] { encoder->finish(); });
+        complete = true;
+        return false;
+    };
+    const int status = runIntro(edition);
+    if (status != 0 || !complete) {
+        if (encoder) {
+            encoder->abort();
+        }
+        std::error_code ignored;
+        std::filesystem::remove(temporaryNameFor(output), ignored);
+    }
+    if (status != 0) {
+        return status;
+    }
+    if (!complete) {
+        std::fprintf(stderr,
+                     "video: interrupted after %lld of %lld frames; %s was not written (an earlier "
+                     "file there is left as it was)\n",
+                     static_cast<long long>(done), static_cast<long long>(plan.frames),
+                     output.c_str());
+        return ExitInterrupted;
+    }
+    if (options->kind == Kind::SoundOnly) {
+        std::fprintf(stderr, "video: wrote %s: the sound of %lld frames\n", output.c_str(),
+                     static_cast<long long>(plan.frames));
+        return 0;
+    }
+    progress.end(done, "wrote " + output.string());
+    return 0;
+}
