@@ -29,11 +29,8 @@ if (($(id -u) != 0)); then
     echo "clean-room: chroot and mounts need root; run it with sudo" >&2
     exit 1
 fi
-if ! command -v mmdebstrap >/dev/null; then
-    apt=(env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=900)
-    "${apt[@]}" update >&2
-    "${apt[@]}" install -y --no-install-recommends mmdebstrap >&2
-fi
+source "$repo/scripts/common.sh"
+installPackages mmdebstrap
 
 # The Debian archive entries for bookworm, its updates and security, as this machine's apt has
 # them: the clean room reaches the archive the way the machine does, and no host name is assumed.
