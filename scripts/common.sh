@@ -10,8 +10,9 @@
 #   recipeKey FILE...            16 hex digits naming the files' contents together
 #   buildCached NAME LABEL BUILD prints the prefix ~/.cache/marsh-waltz/NAME/LABEL, first running
 #                                the function BUILD to fill it when it is not complete yet
-#   step NAME COMMAND...         runs COMMAND with its output in NAME's own log; stops the script
-#                                on failure with the end of that log
+#   step NAME [-C DIR] COMMAND...
+#                                runs one command (in DIR) with its output in NAME's own log;
+#                                stops the script on failure with the end of that log
 #   removeAtExit PATH            removes PATH when the script ends
 #
 # This file does not enter the caches' keys: what shapes a library is its recipe, given to
@@ -100,23 +101,28 @@ buildCached() {
     echo "$prefix"
 }
 
-# step NAME COMMAND...: COMMAND may be a function of several commands; the first that fails ends
-# it. It runs as a job of its own, because a command whose failure is tested (`f || fail`) runs
-# with errexit off throughout, and a failing configure would then go unnoticed.
+# step NAME [-C DIR] COMMAND...: one command per step, whose exit status is the step's. Bash
+# ignores errexit throughout a function whose failure is tested (`f || fail`), even in its
+# subshells and jobs, so a function of several commands could fail in its middle unnoticed: step
+# refuses functions, and a recipe gives each command a step of its own. -C runs it in DIR.
 step() {
-    local name=$1 log status=0
+    local name=$1 directory=. log status=0
     shift
+    if [[ ${1:-} == -C ]]; then
+        directory=$2
+        shift 2
+    fi
+    if [[ $(type -t "${1:-}") == function ]]; then
+        echo "step $name: $1 is a function, whose failing command could go unnoticed; give each" \
+            "of its commands a step of its own" >&2
+        exit 2
+    fi
     if [[ -z ${stepLogs:-} ]]; then
         stepLogs=$(mktemp -d "${TMPDIR:-/tmp}/marsh-waltz-logs.XXXXXX")
         removeAtExit "$stepLogs"
     fi
     log=$stepLogs/$(tr -c 'A-Za-z0-9._-' '_' <<<"$name").log
-    (
-        # A shell without job control may start its jobs with Ctrl+C ignored; a step stops on it.
-        trap - INT QUIT
-        "$@"
-    ) >"$log" 2>&1 </dev/null &
-    wait $! || status=$?
+    (cd "$directory" && "$@") >"$log" 2>&1 </dev/null || status=$?
     if ((status != 0)); then
         echo "${stepName:-$(basename "$0")}: $name failed (exit status $status); the last lines" \
             "of its log:" >&2

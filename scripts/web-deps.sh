@@ -18,8 +18,8 @@ installPackages "${packages[@]}"
 export NODE_PATH=/usr/share/nodejs
 
 buildLibraries() {
-    bash "$root/scripts/fetch-sources.sh" "$work/sources"
-    cd "$work/sources"
+    bash "$root/scripts/fetch-sources.sh" "$work/sources" || exit 1
+    cd "$work/sources" || exit 1
     # For size: the libraries are linked with link-time optimisation into the intro.
     local sizeFlags="-Oz -flto"
     local cmakeCommon=(-DCMAKE_BUILD_TYPE=MinSizeRel
@@ -28,28 +28,22 @@ buildLibraries() {
         -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=OFF)
 
     echo "Building libmodplug (about a minute)" >&2
-    # shellcheck disable=SC2317  # run through step, which shellcheck does not follow
-    modplug() {
-        cd libmodplug-0.8.9.0
-        # Its config.sub predates wasm32, and configure cannot run test programs here.
-        # Its basic support keeps the XM reader (tried first, as on the desktop) and drops the
-        # readers of formats the intro never plays.
-        emconfigure ./configure --host=i686-pc-linux-gnu --prefix="$prefix" --enable-static \
-            --disable-shared CFLAGS="$sizeFlags" CXXFLAGS="$sizeFlags -DMODPLUG_BASIC_SUPPORT"
-        emmake make -j"$jobs"
-        emmake make install
-    }
-    step libmodplug modplug
+    # Its config.sub predates wasm32, and configure cannot run test programs here.
+    # Its basic support keeps the XM reader (tried first, as on the desktop) and drops the
+    # readers of formats the intro never plays.
+    local modplug=libmodplug-0.8.9.0
+    step "libmodplug configure" -C "$modplug" emconfigure ./configure --host=i686-pc-linux-gnu \
+        --prefix="$prefix" --enable-static --disable-shared CFLAGS="$sizeFlags" \
+        CXXFLAGS="$sizeFlags -DMODPLUG_BASIC_SUPPORT"
+    step "libmodplug build" -C "$modplug" emmake make -j"$jobs"
+    step "libmodplug install" -C "$modplug" emmake make install
 
     echo "Building zlib and libpng" >&2
-    # shellcheck disable=SC2317  # run through step
-    zlib() {
-        cd zlib-1.2.13.dfsg
-        CFLAGS="$sizeFlags" emconfigure ./configure --static --prefix="$prefix"
-        emmake make -j"$jobs" libz.a
-        emmake make install
-    }
-    step zlib zlib
+    local zlib=zlib-1.2.13.dfsg
+    step "zlib configure" -C "$zlib" env CFLAGS="$sizeFlags" emconfigure ./configure --static \
+        --prefix="$prefix"
+    step "zlib build" -C "$zlib" emmake make -j"$jobs" libz.a
+    step "zlib install" -C "$zlib" emmake make install
     step "libpng configure" emcmake cmake -S libpng-1.6.39 -B build-png "${cmakeCommon[@]}" \
         -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
         -DPNG_HARDWARE_OPTIMIZATIONS=OFF -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=ON \

@@ -20,34 +20,27 @@ cc=x86_64-w64-mingw32-gcc-posix
 cxx=x86_64-w64-mingw32-g++-posix
 
 buildLibraries() {
-    bash "$root/scripts/fetch-sources.sh" "$work/sources"
-    cd "$work/sources"
+    bash "$root/scripts/fetch-sources.sh" "$work/sources" || exit 1
+    cd "$work/sources" || exit 1
     local cmakeCommon=(--toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release
         "-DMARSH_WALTZ_WINDOWS_DEPS=$prefix" "-DCMAKE_INSTALL_PREFIX=$prefix"
         -DBUILD_SHARED_LIBS=OFF)
 
     echo "Building libmodplug (about a minute)" >&2
-    # shellcheck disable=SC2317  # run through step, which shellcheck does not follow
-    modplug() {
-        cd libmodplug-0.8.9.0
-        ./configure --host=x86_64-w64-mingw32 CC="$cc" CXX="$cxx" --prefix="$prefix" \
-            --enable-static --disable-shared CFLAGS=-O2 CXXFLAGS=-O2
-        make -j"$jobs"
-        make install
-    }
-    step libmodplug modplug
+    local modplug=libmodplug-0.8.9.0
+    step "libmodplug configure" -C "$modplug" ./configure --host=x86_64-w64-mingw32 CC="$cc" \
+        CXX="$cxx" --prefix="$prefix" --enable-static --disable-shared CFLAGS=-O2 CXXFLAGS=-O2
+    step "libmodplug build" -C "$modplug" make -j"$jobs"
+    step "libmodplug install" -C "$modplug" make install
 
     echo "Building zlib and libpng" >&2
     # Debian's zlib source leaves out the Windows make files; its configure cross-builds the
     # static library when told the target.
-    # shellcheck disable=SC2317  # run through step
-    zlib() {
-        cd zlib-1.2.13.dfsg
-        CHOST=x86_64-w64-mingw32 CC="$cc" CFLAGS=-O2 ./configure --static --prefix="$prefix"
-        make -j"$jobs" libz.a
-        make install
-    }
-    step zlib zlib
+    local zlib=zlib-1.2.13.dfsg
+    step "zlib configure" -C "$zlib" env CHOST=x86_64-w64-mingw32 CC="$cc" CFLAGS=-O2 \
+        ./configure --static --prefix="$prefix"
+    step "zlib build" -C "$zlib" make -j"$jobs" libz.a
+    step "zlib install" -C "$zlib" make install
     step "libpng configure" cmake -S libpng-1.6.39 -B build-png "${cmakeCommon[@]}" \
         -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
         -DSKIP_INSTALL_PROGRAMS=ON -DSKIP_INSTALL_FILES=ON \
