@@ -76,9 +76,11 @@ fi
 
 root=
 runner=
+# shellcheck disable=SC2317  # called from cleanUp, which the exit trap runs
 mountedUnder() {
     awk -v root="$1" '$5 == root || index($5, root "/") == 1 { print $5 }' /proc/self/mountinfo
 }
+# shellcheck disable=SC2317  # called from cleanUp
 killInside() {
     for _ in 1 2 3 4 5; do
         local found=0
@@ -93,6 +95,7 @@ killInside() {
     done
 }
 # Runs on every way out: nothing may be left running in the root, mounted in it, or on disk.
+# shellcheck disable=SC2317  # run by the exit trap, which shellcheck does not follow
 cleanUp() {
     local status=$?
     trap - EXIT INT TERM HUP
@@ -169,6 +172,7 @@ echo "clean-room: running '${command[*]}' in $project (at most $minutes minutes)
 limit=$(awk -v minutes="$minutes" 'BEGIN { print int(minutes * 60) }')
 started=$SECONDS
 # In the background, so that the traps run at once on Ctrl+C instead of after the command.
+# shellcheck disable=SC2016  # expanded by the shell inside the room
 timeout --kill-after=10 "$limit" chroot "$root" env -i "${environment[@]}" \
     bash -c 'cd "$0" && exec "$@"' "$project" "${command[@]}" &
 runner=$!

@@ -52,6 +52,6 @@ if ! sha256sum --check --strict "$pins" >&2; then
         "the package on purpose, check the new version and pin its hash there." >&2
     exit 1
 fi
-for archive in $(awk '{ print $2 }' "$pins"); do
+while read -r _ archive; do
     tar -xf "$archive"
-done
+done <"$pins"

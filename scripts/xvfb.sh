@@ -1,12 +1,16 @@
 # shellcheck shell=bash
-# Sourced by the scripts that need an X server. startXvfb [WIDTHxHEIGHT] starts a private Xvfb
-# (1920x1080 unless told) on a display number the server picks itself among the free ones, so
-# that it never meets a desktop's server, another user's or another run's; it exports DISPLAY and
-# sets xvfbPid. ensureDisplay keeps a $DISPLAY that answers and starts one only otherwise.
-# stopXvfb belongs in the caller's exit trap.
+# Sourced by the scripts that need an X server. startXvfb starts a private 1920x1080 Xvfb
+# (startXvfbOfSize WIDTHxHEIGHT one of another size) on a display number the server picks itself
+# among the free ones, so that it never meets a desktop's server, another user's or another run's;
+# it exports DISPLAY and sets xvfbPid. ensureDisplay keeps a $DISPLAY that answers and starts one
+# only otherwise. stopXvfb belongs in the caller's exit trap.
 
 startXvfb() {
-    local size=${1:-1920x1080} numberFile number=""
+    startXvfbOfSize 1920x1080
+}
+
+startXvfbOfSize() {
+    local size=$1 numberFile number=""
     numberFile=$(mktemp)
     # -displayfd: the server writes the number it took once it accepts connections.
     # -noreset: by default the server resets whenever its last client leaves and drops any

@@ -22,12 +22,17 @@ printf 'int main(void) { return 0; }\n' >"$work/project/main.c"
 printf 'cmake_minimum_required(VERSION 3.16)\nproject(tiny C)\n' >"$work/project/CMakeLists.txt"
 # Each case: its name, the step's command, a line its log must show.
 cases=(
-    "a compiler given a broken option|gcc --no-such-option -c main.c|unrecognized command-line option"
-    "a configure given a compiler that is not there|cmake -S . -B build -DCMAKE_C_COMPILER=/nonexistent/cc|/nonexistent/cc"
-    "a tool that is not installed|no-such-tool-here --version|no-such-tool-here: command not found"
-    "a function of several commands, which could fail in its middle unnoticed|compileThenLink|give each of its commands a step of its own"
+    "a compiler given a broken option|gcc --no-such-option -c main.c|unrecognized
+        command-line option"
+    "a configure given a compiler that is not there|cmake -S . -B build
+        -DCMAKE_C_COMPILER=/nonexistent/cc|/nonexistent/cc"
+    "a tool that is not installed|no-such-tool --version|no-such-tool: command not found"
+    "a function of several commands, which could fail in its middle unnoticed|compileThenLink|give
+        each of its commands a step of its own"
 )
 for row in "${cases[@]}"; do
+    # A row may go on over several lines.
+    row=$(printf '%s' "$row" | tr -s '\n ' ' ')
     IFS='|' read -r name command expected <<<"$row"
     failuresBefore=$failures
     # The recipe runs its steps from a function whose failure is tested, where bash ignores
@@ -118,7 +123,7 @@ grep -q "waiting" "$work/second.err" ||
 expectWhole "two runs at once" "$prefix"
 [[ $(bash "$recipe" 2>/dev/null) == "$prefix" && $(builds) == 1 ]] ||
     fail "a later run built again instead of reusing the complete prefix"
-((failures > failuresBefore)) || echo "ok: built once, both runs print $prefix, a third run reuses it"
+((failures > failuresBefore)) || echo "ok: built once, both runs print $prefix; a third reuses it"
 
 echo "== a prefix left by a stopped run is built again from nothing"
 failuresBefore=$failures

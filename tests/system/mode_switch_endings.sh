@@ -22,7 +22,7 @@ cleanUp() {
     rm -rf "$work"
 }
 trap cleanUp EXIT
-startXvfb 2560x1440
+startXvfbOfSize 2560x1440
 requireDisplay
 export SDL_AUDIODRIVER=dummy
 useRuntimeDirectoryIn "$work"
