@@ -52,6 +52,6 @@ if ! sha256sum --check --strict "$pins" >&2; then
         "the package on purpose, check the new version and pin its hash there." >&2
     exit 1
 fi
-while read -r _ archive; do
+while read -r archive; do
     tar -xf "$archive"
-done <"$pins"
+done < <(awk '{ print $2 }' "$pins")
