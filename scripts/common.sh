@@ -9,7 +9,8 @@
 #   asRoot COMMAND...            COMMAND as root: directly when root, else through sudo
 #   recipeKey FILE...            16 hex digits naming the files' contents together
 #   buildCached NAME LABEL BUILD prints the prefix ~/.cache/marsh-waltz/NAME/LABEL, first running
-#                                the function BUILD to fill it when it is not complete yet
+#                                the function BUILD to fill it when it is not complete yet (in a
+#                                fresh folder $work, installing into $prefix, with $jobs at once)
 #   step NAME [-C DIR] COMMAND...
 #                                runs one command (in DIR) with its output in NAME's own log;
 #                                stops the script on failure with the end of that log
@@ -71,7 +72,7 @@ removeAtExit() {
 # whole; a prefix without it is the remains of a run that stopped, and is built again. Runs at
 # once for the same prefix take turns under a lock: the second waits, then finds it complete.
 buildCached() {
-    local name=$1 label=$2 build=$3 back=$PWD lock
+    local name=$1 label=$2 build=$3 back=$PWD lock built
     prefix=$cacheRoot/$name/$label
     if [[ -f $prefix/.complete ]]; then
         echo "$prefix"
@@ -91,9 +92,13 @@ buildCached() {
         stepName=$name
         stepLogs=$work/logs
         mkdir "$stepLogs"
-        cd "$work" || return
+        cd "$work" || exit 1
+        # Plainly, so that errexit holds inside BUILD; where the caller has it ignored, BUILD's
+        # failing end still stops here.
         "$build"
-        cd "$back" || return
+        built=$?
+        ((built == 0)) || exit "$built"
+        cd "$back" || exit 1
         touch "$prefix/.complete"
         rm -rf "$work"
     fi
@@ -121,7 +126,7 @@ step() {
         stepLogs=$(mktemp -d "${TMPDIR:-/tmp}/marsh-waltz-logs.XXXXXX")
         removeAtExit "$stepLogs"
     fi
-    log=$stepLogs/$(tr -c 'A-Za-z0-9._-' '_' <<<"$name").log
+    log=$stepLogs/$(printf '%s' "$name" | tr -c 'A-Za-z0-9._-' '_').log
     (cd "$directory" && "$@") >"$log" 2>&1 </dev/null || status=$?
     if ((status != 0)); then
         echo "${stepName:-$(basename "$0")}: $name failed (exit status $status); the last lines" \
