@@ -11,7 +11,6 @@ binary=$(realpath "$1")
 resources=$(realpath "$2")
 here=$(dirname "$(realpath "$0")")
 source "$here/../reliability/run_intro.sh"
-
 source "$here/../../scripts/xvfb.sh"
 
 work=$(mktemp -d)
