@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Code-health and memory gates, run by scripts/test.sh after the tests: clang-format, cppcheck and
-# clang-tidy over the project's own code; the unit tests and the long counter run built with
-# AddressSanitizer and UndefinedBehaviorSanitizer; the release configuration with the tests built
-# warning-free; a valgrind memcheck of an end-to-end run of the intro; and a short benchmark run
-# that prints the frame, start-up and memory figures. Every build here treats warnings as errors.
+# clang-tidy over the project's own code and shellcheck over its shell scripts; the unit tests and
+# the long counter run built with AddressSanitizer and UndefinedBehaviorSanitizer; the release
+# configuration with the tests built warning-free; a valgrind memcheck of an end-to-end run of the
+# intro; and a short benchmark run that prints the frame, start-up and memory figures. Every build
+# here treats warnings as errors.
 # Uses the X server in $DISPLAY if it answers, else starts its own Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,9 +32,21 @@ gate "clang-format"
 mapfile -t sources < <(git ls-files '*.cpp' '*.hpp' '*.h' '*.c')
 clang-format --dry-run -Werror "${sources[@]}" || fail "clang-format"
 
-gate "cppcheck on the core, the desktop edition and tools/"
+# Every shell script, by name or by its first line (the launcher's template, CI's entry), at
+# every severity; a sourced file is followed from the script that sources it.
+gate "shellcheck on the shell scripts"
+mapfile -t shellScripts < <({
+    git ls-files '*.sh'
+    git ls-files | while read -r file; do
+        [[ -f $file ]] && head -c 100 "$file" | head -n 1 | grep -qE '^#!.*[/ ](ba|da)?sh( |$)' &&
+            echo "$file"
+    done
+} | sort -u)
+shellcheck --external-sources --source-path=SCRIPTDIR "${shellScripts[@]}" || fail "shellcheck"
+
+gate "cppcheck on the core, the editions in C++ and tools/"
 cppcheck --std=c++20 --enable=all --inline-suppr --suppressions-list=.cppcheck-suppressions \
-    --error-exitcode=1 --quiet -I src src desktop tools || fail "cppcheck"
+    --error-exitcode=1 --quiet -I src src desktop video tools || fail "cppcheck"
 
 # One build with the sanitizers serves the sanitizer tests and, through its compile commands,
 # clang-tidy (the generators included).
@@ -53,7 +66,7 @@ ctest --test-dir build-asan -R '^counters_long_run$' --output-on-failure ||
     fail "long counter run under the sanitizers"
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
-gate "clang-tidy on the core, the desktop edition and tools/"
+gate "clang-tidy on the core, the editions in C++ and tools/"
 if ! run-clang-tidy -p build-asan -quiet -j "$jobs" "^$PWD/(src|desktop|video|tools)/" \
     >build-asan/clang-tidy.log 2>&1; then
     grep -E '(warning|error):' build-asan/clang-tidy.log | sort -u >&2

@@ -29,11 +29,8 @@ if (($(id -u) != 0)); then
     echo "clean-room: chroot and mounts need root; run it with sudo" >&2
     exit 1
 fi
-if ! command -v mmdebstrap >/dev/null; then
-    apt=(env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=900)
-    "${apt[@]}" update >&2
-    "${apt[@]}" install -y --no-install-recommends mmdebstrap >&2
-fi
+source "$repo/scripts/common.sh"
+installPackages mmdebstrap
 
 # The Debian archive entries for bookworm, its updates and security, as this machine's apt has
 # them: the clean room reaches the archive the way the machine does, and no host name is assumed.
@@ -79,9 +76,11 @@ fi
 
 root=
 runner=
+# shellcheck disable=SC2317  # called from cleanUp, which the exit trap runs
 mountedUnder() {
     awk -v root="$1" '$5 == root || index($5, root "/") == 1 { print $5 }' /proc/self/mountinfo
 }
+# shellcheck disable=SC2317  # called from cleanUp
 killInside() {
     for _ in 1 2 3 4 5; do
         local found=0
@@ -96,6 +95,7 @@ killInside() {
     done
 }
 # Runs on every way out: nothing may be left running in the root, mounted in it, or on disk.
+# shellcheck disable=SC2317  # run by the exit trap, which shellcheck does not follow
 cleanUp() {
     local status=$?
     trap - EXIT INT TERM HUP
@@ -172,6 +172,7 @@ echo "clean-room: running '${command[*]}' in $project (at most $minutes minutes)
 limit=$(awk -v minutes="$minutes" 'BEGIN { print int(minutes * 60) }')
 started=$SECONDS
 # In the background, so that the traps run at once on Ctrl+C instead of after the command.
+# shellcheck disable=SC2016  # expanded by the shell inside the room
 timeout --kill-after=10 "$limit" chroot "$root" env -i "${environment[@]}" \
     bash -c 'cd "$0" && exec "$@"' "$project" "${command[@]}" &
 runner=$!

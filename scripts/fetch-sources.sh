@@ -8,9 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 pins=$root/deps/sources.sha256
 dir=${1:?usage: fetch-sources.sh DIR}
 
-sudo=()
-[[ $(id -u) -ne 0 ]] && sudo=(sudo)
-apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=900)
+source "$root/scripts/common.sh"
 sourceLists=(/etc/apt/sources.list /etc/apt/sources.list.d/)
 
 # A deb-src entry for bookworm main on the Debian archive the binary packages already come from;
@@ -30,8 +28,8 @@ if [[ -z $(sourceEntries) ]]; then
     echo "Adding a deb-src entry for bookworm main on $mirror" >&2
     printf 'Types: deb-src\nURIs: %s\nSuites: bookworm\nComponents: main\n%s\n' "$mirror" \
         'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' |
-        "${sudo[@]}" tee /etc/apt/sources.list.d/marsh-waltz-sources.sources >/dev/null
-    "${apt[@]}" update >&2
+        asRoot tee /etc/apt/sources.list.d/marsh-waltz-sources.sources >/dev/null
+    aptGet update >&2
 fi
 
 echo "Fetching the source packages" >&2
@@ -39,10 +37,10 @@ mkdir -p "$dir" && cd "$dir"
 # The source package of each pinned archive is the part of its name before the first "_".
 mapfile -t sourcePackages < <(awk '{ split($2, name, "_"); print name[1] }' "$pins")
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+removeAtExit "$log"
 if ! apt-get -q source --download-only "${sourcePackages[@]}" >"$log" 2>&1; then
     # The source index may be missing or stale.
-    "${apt[@]}" update >&2
+    aptGet update >&2
     if ! apt-get -q source --download-only "${sourcePackages[@]}" >"$log" 2>&1; then
         tail -n 20 "$log" >&2
         echo "fetch-sources: apt-get source failed (above)" >&2
@@ -54,6 +52,6 @@ if ! sha256sum --check --strict "$pins" >&2; then
         "the package on purpose, check the new version and pin its hash there." >&2
     exit 1
 fi
-for archive in $(awk '{ print $2 }' "$pins"); do
+while read -r archive; do
     tar -xf "$archive"
-done
+done < <(awk '{ print $2 }' "$pins")

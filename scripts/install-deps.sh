@@ -2,6 +2,7 @@
 # Installs the Debian packages that are still missing: those to build and run the intro, and with
 # --test also those to build and run the tests headless; --video adds the video edition's ffmpeg.
 set -euo pipefail
+source "$(dirname "$0")/common.sh"
 
 packages=(cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev)
 if [[ "${1:-}" == "--test" || "${1:-}" == "--video" ]]; then
@@ -20,8 +21,8 @@ if [[ "${1:-}" == "--test" ]]; then
     packages+=(lintian appstream man-db groff-base)
     # The code-health and memory gates and the benchmarks (scripts/checks.sh, scripts/bench.sh).
     packages+=(clang-format clang-tidy cppcheck valgrind libbenchmark-dev)
-    # The gates list the project's sources with git ls-files.
-    packages+=(git)
+    # The gates list the project's sources with git ls-files, and lint its shell scripts.
+    packages+=(git shellcheck)
     # The browser tests: npm fetches the pinned packages over TLS. A machine may already have its
     # own Node.js (not from Debian); only a missing node or npm brings in Debian's.
     packages+=(ca-certificates)
@@ -34,17 +35,4 @@ if [[ "${1:-}" == "--test" ]]; then
     packages+=(firefox-esr pulseaudio libgl1-mesa-dri)
 fi
 
-missing=()
-for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-        missing+=("$package")
-    fi
-done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
-
-sudo=()
-[[ $(id -u) -ne 0 ]] && sudo=(sudo)
-apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=900)
-echo "Installing: ${missing[*]}"
-"${apt[@]}" update
-"${apt[@]}" install -y --no-install-recommends "${missing[@]}"
+installPackages "${packages[@]}"

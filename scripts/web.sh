@@ -5,16 +5,11 @@
 # Usage: web.sh [--build-only]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/common.sh
 
 prefix=$(bash scripts/web-deps.sh)
 # Debian's terser minifies the page's scripts (web/make-site.mjs).
-if ! dpkg-query -W -f='${Status}' node-terser 2>/dev/null | grep -q 'install ok installed'; then
-    sudo=()
-    [[ $(id -u) -ne 0 ]] && sudo=(sudo)
-    echo "Installing: node-terser" >&2
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=900 \
-        install -y --no-install-recommends node-terser >&2
-fi
+installPackages node-terser
 # Debian's emcc finds its acorn only there.
 export NODE_PATH=/usr/share/nodejs
 # Configure's chatter is shown only when it fails.

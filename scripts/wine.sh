@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that run the Windows edition under Wine, after an X server is up (Wine
 # cannot load a display driver without one). startWine DIR prepares a private prefix in DIR and
 # exports what Wine needs; stopWine, for the caller's exit trap, ends that prefix's server and

@@ -66,6 +66,7 @@ expectStatus() {
 }
 
 echo "== the command's status is passed on, and the room is what a new machine has"
+# shellcheck disable=SC2016  # expanded inside the room, not here
 inside='[[ -z ${DISPLAY:-} ]] || { echo "DISPLAY leaked in" >&2; exit 10; }
 grep -q " /root/.cache/marsh-waltz/web-deps " /proc/self/mountinfo || exit 11
 grep -q " /root/.cache/marsh-waltz/windows-deps " /proc/self/mountinfo || exit 12

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the install tests: how they fail, and a fresh install to test against.
 
 fail() {

@@ -59,6 +59,7 @@ startLauncher() {
     makeFakes "$3"
     shift 3
     status=0
+    # shellcheck disable=SC2030  # the fakes' PATH is for this start alone
     (
         cd "$work"
         export DISPLAY=$display DIALOG_LOG="$work/dialog.log"
@@ -94,7 +95,7 @@ for row in "${failures[@]}"; do
     [[ $status == 2 ]] || fail "$name, from the menu: status $status instead of the intro's 2"
     diff -u "$work/expected" "$work/stderr" ||
         fail "$name, from the menu: standard error differs from the intro's own"
-    [[ -e "$work/dialog.log" ]] && grep -qF -- "$panic" "$work/dialog.log" ||
+    grep -qsF -- "$panic" "$work/dialog.log" ||
         fail "$name, from the menu: no dialog showed '$panic'"
     echo "ok: $name: a dialog from the menu, none from a terminal"
 done
@@ -128,6 +129,7 @@ isRunning() {
 # A session ends a menu start by signalling the launcher, which must hand the TERM to the intro:
 # the intro ends as on any quit request, and no intro is left running without its launcher.
 makeFakes zenity
+# shellcheck disable=SC2031  # the fakes' PATH is for this start alone
 (
     cd "$work"
     export DIALOG_LOG="$work/dialog.log" PATH="$work/fakes:$prefix/bin:$work/tools"

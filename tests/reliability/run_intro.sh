@@ -60,6 +60,7 @@ runIntro() {
     exitStatus=0
     wait "$pid" || exitStatus=$?
     firstLine=$(head -n 1 "$workdir/stderr")
+    # shellcheck disable=SC2034  # outcome is the answer, read by the calling script
     if ((exitStatus == 0)); then
         outcome=exit0
     elif ((exitStatus == 2)) && [[ "$firstLine" == "panic: "* ]]; then

@@ -12,22 +12,17 @@ binary=$(realpath "$1")
 resources=$(realpath "$2")
 here=$(dirname "$(realpath "$0")")
 source "$here/../reliability/run_intro.sh"
+source "$here/../../scripts/xvfb.sh"
 
 work=$(mktemp -d)
-export DISPLAY=:$((100 + RANDOM % 800))
-Xvfb "$DISPLAY" -screen 0 2560x1440x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfbPid=$!
 windowManagerPid=""
 cleanUp() {
     [[ -z "$windowManagerPid" ]] || kill "$windowManagerPid" 2>/dev/null || true
-    kill "$xvfbPid" 2>/dev/null || true
+    stopXvfb
     rm -rf "$work"
 }
 trap cleanUp EXIT
-for _ in $(seq 100); do
-    xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
-done
+startXvfbOfSize 2560x1440
 requireDisplay
 export SDL_AUDIODRIVER=dummy
 useRuntimeDirectoryIn "$work"
