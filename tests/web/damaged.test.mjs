@@ -58,7 +58,13 @@ const singleDamages = [
     name: 'cut before its last script ends',
     damage: (bytes) => ({ bytes: bytes.subarray(0, bytes.lastIndexOf('</script>') - 40) }),
   },
-  { name: 'broken off halfway', damage: (bytes) => ({ bytes, breakOff: bytes.length / 2 }) },
+  // Chromium keeps a page whose own download broke off "loading" for ever and tells its scripts
+  // nothing, as for a download that stalls: there the page can only say it is slow.
+  {
+    name: 'broken off halfway',
+    damage: (bytes) => ({ bytes, breakOff: bytes.length / 2 }),
+    mayLookStalled: true,
+  },
   { name: 'with 4 KiB zeroed in the middle', damage: zeroed },
   { name: 'with 16 bytes replaced in the middle', damage: replaced },
 ];
@@ -157,11 +163,18 @@ async function openDamaged({ file, page: pageName, damage, click, pauseAt }) {
   return page;
 }
 
-async function assertSaysSo(page, { named, todo }) {
-  await page.waitForFunction(() => ['unloaded', 'failed'].includes(document.body.dataset.state),
-    { timeout: 15000 }).catch(async () => assert.fail(`the page stayed "${await stateOf(page)}" ` +
-      `(${await page.$eval('#hint', (hint) => hint.textContent)}): web/page/loading.js must ` +
-      'check each file against the manifest and say when one is damaged'));
+// The named file's report, or with `mayLookStalled` the words for a slow file.
+async function assertSaysSo(page, { named, todo, mayLookStalled }) {
+  await page.waitForFunction((slowWillDo) => ['unloaded', 'failed'].includes(
+    document.body.dataset.state) || (slowWillDo && !document.getElementById('slow').hidden),
+  { timeout: 15000 }, Boolean(mayLookStalled)).catch(async () => assert.fail('the page stayed ' +
+    `"${await stateOf(page)}" (${await page.$eval('#hint', (hint) => hint.textContent)}): ` +
+    'web/page/loading.js must check each file against the manifest and say when one is damaged'));
+  if (await stateOf(page) === 'loading') {
+    const slow = await page.$eval('#slow', (words) => words.textContent);
+    assert.match(slow, new RegExp(`${named.replace('.', '\\.')}.* slow[\\s\\S]*Reloading`));
+    return;
+  }
   const waited = (Date.now() - current.lastByteAt) / 1000;
   assert.ok(waited < 5, `the words came ${waited.toFixed(1)} s after the last byte; at most a ` +
     'few seconds are fine');
@@ -185,12 +198,12 @@ const files = [
 
 for (const { file, page: pageName, damages, named, todo, pauseAt } of files) {
   describe(`${file} damaged on the way ends in words naming it, in ${engine}`, () => {
-    for (const { name, damage } of damages) {
+    for (const { name, damage, mayLookStalled } of damages) {
       for (const click of [false, true]) {
         test(`${name}, ${click ? 'with a click made while it loads' : 'untouched'}`, async () => {
           const page = await openDamaged({ file, page: pageName, damage, click, pauseAt });
           try {
-            await assertSaysSo(page, { named, todo });
+            await assertSaysSo(page, { named, todo, mayLookStalled });
           } finally {
             await page.close();
           }

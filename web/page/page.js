@@ -3,6 +3,7 @@
 // and the pacing figures the benchmark reads. Sound, full screen and loading have owners of their
 // own (sound.js, full-screen.js, loading.js); the intro itself runs in web/web_main.cpp.
 'use strict';
+/* global sound, fullScreen, loadIntro */
 
 const pacing = { gestureAt: 0, firstPassAt: 0, passes: 0 };
 window.marshWaltzPacing = pacing;
@@ -274,7 +275,6 @@ document.addEventListener('visibilitychange', () => {
   }
 });
 
-// eslint-disable-next-line no-undef
 loadIntro({
   failed: (report, advice) => show('unloaded', report, advice),
   progress: showProgress,
