@@ -45,7 +45,10 @@ const notePlayedSound = (page) => page.evaluate(() => {
 async function assertPlayedSoundClosed(page) {
   assert.equal(await page.evaluate(() => window.playedContext.state), 'closed',
     'the sound the run played with was not closed');
-  assert.notEqual(await soundState(page), 'running', 'a sound context runs on the end screen');
+  // Suspending takes its own time: Firefox may start the new context before it settles.
+  await page.waitForFunction(() => Module.SDL2?.audioContext?.state !== 'running',
+    { timeout: 2000 }).catch(() => assert.fail('a sound context runs on the end screen; ' +
+    'sound.make in web/page/sound.js must keep it suspended'));
 }
 
 // A sound context resumes on its own time: Firefox's reaches "running" only once its sound server
@@ -125,7 +128,9 @@ describe('a gesture made while loading', () => {
           assert.match(await hintOf(page), /as soon as it has loaded/,
             'the page did not say that the gesture was seen');
           wasm.open();
-          await waitForState(page, 'playing');
+          await waitForState(page, 'playing').catch(async () => assert.fail('the kept gesture ' +
+            `did not start the intro: state "${await stateOf(page)}", hint "${await hintOf(page)}"` +
+            '; look at startIfAskedWhileLoading in web/page/page.js'));
           await waitForPasses(page, 30);
           assert.ok(await inFullScreen(page), 'the late start did not get full screen');
           await assertSoundRuns(page, 'the late start has no sound');

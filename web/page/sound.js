@@ -10,7 +10,8 @@ const sound = (() => {
 
   return {
     // A suspended context for the next run, unless one is waiting already. A page that has had a
-    // gesture may get a running one from the browser: it waits suspended all the same.
+    // gesture may get one the browser starts on its own (Firefox does so a moment later): it waits
+    // suspended all the same.
     make() {
       if (current() || typeof AudioContext === 'undefined') {
         return;
@@ -18,9 +19,7 @@ const sound = (() => {
       Module.SDL2 ??= {};
       const context = new AudioContext();
       Module.SDL2.audioContext = context;
-      if (context.state === 'running') {
-        context.suspend().catch(() => {});
-      }
+      context.suspend().catch(() => {});
     },
 
     // Inside a gesture: browsers let sound start only there.
