@@ -48,6 +48,12 @@ gate "cppcheck on the core, the editions in C++ and tools/"
 cppcheck --std=c++20 --enable=all --inline-suppr --suppressions-list=.cppcheck-suppressions \
     --error-exitcode=1 --quiet -I src src desktop video tools || fail "cppcheck"
 
+gate "eslint on the web page's scripts"
+if ! (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error) ||
+    ! tests/web/node_modules/.bin/eslint --config web/eslint.config.mjs web/page web/*.mjs; then
+    fail "eslint"
+fi
+
 # One build with the sanitizers serves the sanitizer tests and, through its compile commands,
 # clang-tidy (the generators included).
 step "build with AddressSanitizer and UndefinedBehaviorSanitizer"

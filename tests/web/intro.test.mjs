@@ -132,10 +132,17 @@ describe('one visit: start, watch, listen, end, play again', () => {
     });
 
   test('Escape ends the intro, the releases run and the page says so', async () => {
+    await page.evaluate(() => {
+      window.playedContext = Module.SDL2.audioContext;
+    });
     await page.keyboard.press('Escape');
     await waitForState(page, 'ended');
-    assert.equal(await page.evaluate(() => Module.SDL2.audioContext), undefined,
+    assert.equal(await page.evaluate(() => window.playedContext.state), 'closed',
       'the audio device is still open after the end: the releases did not run');
+    // The next play's context waits suspended for its gesture (web/page/sound.js).
+    await page.waitForFunction(() => Module.SDL2.audioContext?.state !== 'running',
+      { timeout: 2000 }).catch(() => assert.fail('a sound context runs on the end screen; ' +
+      'sound.make in web/page/sound.js must keep it suspended'));
     assert.match(await page.$eval('#ended', (panel) => panel.innerText), /ended/);
   });
 

@@ -44,11 +44,17 @@ async function send(response, body, { latency = 0, bytesPerSecond = 0 }) {
 
 // Serves `folder` on a free local port; resolves to { url, close }. Options make the link slow:
 // `latency` (ms before each response), `bytesPerSecond` (trickled bodies), and `hold(path)`, which
-// may return a promise that the response for that path waits for.
-export function serve(folder, { latency = 0, bytesPerSecond = 0, hold = () => undefined } = {}) {
+// may return a promise that the response for that path waits for. `respond(path, body, response)`
+// may answer a request itself (with the file's bytes at hand) and return true.
+export function serve(folder, {
+  latency = 0, bytesPerSecond = 0, hold = () => undefined, respond = () => false,
+} = {}) {
   const server = createServer(async (request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
     const file = join(folder, path.endsWith('/') ? `${path}index.html` : path);
+    if (await respond(path, existsSync(file) ? readFileSync(file) : null, response)) {
+      return;
+    }
     let body;
     try {
       body = readFileSync(file);
@@ -86,7 +92,26 @@ export function damagedSite(damage) {
   damage(resources);
   execFileSync(process.execPath, [join(repo, 'web/pack-resources.mjs'), resources, site]);
   rmSync(resources, { recursive: true });
+  describeData(site);
   return site;
+}
+
+// The page names the size and checksum of each of the intro's files (web/make-site.mjs); a site
+// built with other resources names its own intro.data, as this makes the copy do.
+function describeData(site) {
+  const bytes = readFileSync(join(site, 'intro.data'));
+  let sum = 0x811c9dc5;
+  for (const byte of bytes) {
+    sum = Math.imul(sum ^ byte, 16777619);
+  }
+  const index = join(site, 'index.html');
+  const pattern = /(<script type="application\/json" id="manifest">)(.*?)(<\/script>)/;
+  const page = readFileSync(index, 'utf8');
+  const [, open, text, close] = pattern.exec(page);
+  const manifest = JSON.parse(text);
+  manifest.files['intro.data'] = { size: bytes.length, sum: sum >>> 0 };
+  writeFileSync(index, page.replace(pattern,
+    () => `${open}${JSON.stringify(manifest).replaceAll('<', '\\u003c')}${close}`));
 }
 
 export function removeSite(site) {

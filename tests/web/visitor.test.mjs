@@ -37,6 +37,19 @@ const reportOf = (page) => page.$eval('#panic', (panic) => panic.textContent);
 const hintOf = (page) => page.$eval('#hint', (hint) => hint.textContent);
 const inFullScreen = (page) => page.evaluate(() => document.fullscreenElement !== null);
 const soundState = (page) => page.evaluate(() => Module.SDL2?.audioContext?.state ?? 'closed');
+// The end screen has the next play's context waiting, suspended (web/page/sound.js): what must be
+// closed is the one the run played with, noted while it played.
+const notePlayedSound = (page) => page.evaluate(() => {
+  window.playedContext = Module.SDL2.audioContext;
+});
+async function assertPlayedSoundClosed(page) {
+  assert.equal(await page.evaluate(() => window.playedContext.state), 'closed',
+    'the sound the run played with was not closed');
+  // Suspending takes its own time: Firefox may start the new context before it settles.
+  await page.waitForFunction(() => Module.SDL2?.audioContext?.state !== 'running',
+    { timeout: 2000 }).catch(() => assert.fail('a sound context runs on the end screen; ' +
+    'sound.make in web/page/sound.js must keep it suspended'));
+}
 
 // A sound context resumes on its own time: Firefox's reaches "running" only once its sound server
 // has opened a stream, which on a busy machine takes a second or more.
@@ -115,7 +128,9 @@ describe('a gesture made while loading', () => {
           assert.match(await hintOf(page), /as soon as it has loaded/,
             'the page did not say that the gesture was seen');
           wasm.open();
-          await waitForState(page, 'playing');
+          await waitForState(page, 'playing').catch(async () => assert.fail('the kept gesture ' +
+            `did not start the intro: state "${await stateOf(page)}", hint "${await hintOf(page)}"` +
+            '; look at startIfAskedWhileLoading in web/page/page.js'));
           await waitForPasses(page, 30);
           assert.ok(await inFullScreen(page), 'the late start did not get full screen');
           await assertSoundRuns(page, 'the late start has no sound');
@@ -324,10 +339,11 @@ describe('a hidden page', () => {
         await page.keyboard.press(' ');
         await waitForPasses(page, 30);
         assert.ok(await inFullScreen(page), 'the intro did not go full screen on the gesture');
+        await notePlayedSound(page);
         const show = await hidePage(page);
         await waitForState(page, 'ended', 5000).catch(() => assert.fail(
           'the intro went on while the page was hidden (visibilitychange in web/page/page.js)'));
-        assert.equal(await soundState(page), 'closed', 'the sound was not closed');
+        await assertPlayedSoundClosed(page);
         await show();
       } finally {
         await page.close();
@@ -444,11 +460,12 @@ describe('many plays in a row', () => {
           `contexts made, ${figures.contextsOpen} open, ${figures.contextsAlive} alive; ` +
           `JS heap ${figures.heapBytes ?? '?'} bytes`);
       }
-      assert.equal(afterTen.contextsMade, 10, 'each play should make one audio context');
+      // One a play, and one waiting, suspended, for the next (web/page/sound.js).
+      assert.equal(afterTen.contextsMade, 11, 'each play should make one audio context');
       assert.equal(afterTen.listeners, afterOne.listeners,
         'listeners pile up from play to play: something added in set-up is not removed at the ' +
         'end (SDL\'s handlers, web/audio-resume.js, page.js)');
-      assert.equal(afterTen.contextsOpen, 0, 'an audio context stayed open after its play');
+      assert.equal(afterTen.contextsOpen, 1, 'an audio context stayed open after its play');
       if (devTools()) {
         assert.ok(afterTen.contextsAlive <= afterOne.contextsAlive,
           `${afterTen.contextsAlive} closed audio contexts are still kept alive after ten plays`);
@@ -535,9 +552,10 @@ describe('a phone held upright (390 x 844, touch)', () => {
       // Headless Chromium refuses the lock, as many browsers do: the page says what to do.
       assert.ok(await shown('#turn'), 'nothing suggests turning the phone while it plays upright');
 
+      await notePlayedSound(page);
       await page.touchscreen.tap(195, 400);
       await waitForState(page, 'ended');
-      assert.equal(await soundState(page), 'closed');
+      await assertPlayedSoundClosed(page);
       await sleep(500);
       assert.equal(await stateOf(page), 'ended', 'the tap that ended the intro started it again');
     } finally {

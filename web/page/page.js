@@ -1,14 +1,15 @@
-// The page around the intro: its state on document.body.dataset.state ("loading", "start",
-// "playing", "ended", "failed", or "unloaded" when a file could not be had), how far loading is, which gestures start it, when the page ends
-// it (leaving full screen, hiding the page, a tap), the fatal report in #panic, and the pacing
-// figures the benchmark reads. The intro itself runs in web/web_main.cpp.
+// The page around the intro: its states, one table of what each shows and does on entry; which
+// gestures start the intro; when the page ends it (leaving full screen, hiding the page, a tap);
+// and the pacing figures the benchmark reads. Sound, full screen and loading have owners of their
+// own (sound.js, full-screen.js, loading.js); the intro itself runs in web/web_main.cpp.
 'use strict';
+/* global sound, fullScreen, loadIntro */
 
 const pacing = { gestureAt: 0, firstPassAt: 0, passes: 0 };
 window.marshWaltzPacing = pacing;
 
 const hint = document.getElementById('hint');
-const progress = document.getElementById('progress');
+const progressBar = document.getElementById('progress');
 const again = document.getElementById('again');
 
 // A phone or tablet: the words say tap, and a tap ends the intro as Escape does.
@@ -35,50 +36,10 @@ function state() {
   return document.body.dataset.state;
 }
 
-// An exit from full screen the page asked for (at the end or after a failure), until the browser
-// has left: leaving full screen ends a run only when the visitor does it.
-let leaving = false;
-// A start made while that exit is still under way: full screen is asked for again once it is done.
-let enterOnceLeft = false;
-// Full screen as its last change event said. Hiding the page leaves full screen without a word
-// until the page shows again, so this says what document.fullscreenElement no longer does.
-let fullScreen = false;
-
-// Full screen where the browser allows it (the canvas is scaled to fit either way); on a phone,
-// held sideways too where the browser lets full screen turn it.
-function enterFullScreen() {
-  if (leaving) {
-    enterOnceLeft = true;
-    return;
-  }
-  if (!document.fullscreenEnabled || document.fullscreenElement) {
-    return;
-  }
-  document.documentElement.requestFullscreen({ navigationUI: 'hide' }).then(() => {
-    if (touch && screen.orientation?.lock) {
-      screen.orientation.lock('landscape').catch(() => {});
-    }
-  }, () => {});
-}
-
-function leaveFullScreen() {
-  if (document.fullscreenElement && !leaving) {
-    leaving = true;
-    document.exitFullscreen().catch(() => {
-      leaving = false;
-    });
-  }
-}
-
 function start() {
   pacing.gestureAt = performance.now();
-  enterFullScreen();
-  // The sound context made while the page waited: a gesture made during loading came before it
-  // existed, so nothing has resumed it yet.
-  const sound = Module.SDL2?.audioContext;
-  if (sound?.state === 'suspended') {
-    sound.resume().catch(() => {});
-  }
+  fullScreen.want(true);
+  sound.resume();
   Module._marshWaltzStart();
 }
 
@@ -128,51 +89,107 @@ function explainFailure(report) {
   }
 }
 
-function show(newState, report) {
-  document.body.dataset.state = newState;
-  if (newState === 'start') {
-    hint.textContent = words.start;
-    startIfAskedWhileLoading();
-  }
-  if (newState === 'failed') {
-    explainFailure(report);
-  }
-  if (newState === 'unloaded') {
-    document.getElementById('unloaded-report').textContent = report;
-    // The advice to open the single file; that file itself has none.
-    const advice = document.getElementById('from-disk');
-    if (advice) {
-      advice.hidden = location.protocol !== 'file:';
-    }
-  }
-  if (newState === 'ended' || newState === 'failed' || newState === 'unloaded') {
-    leaveFullScreen();
-  }
-  if (newState === 'ended') {
-    // Once its panel shows: a hidden button takes no focus.
-    again.focus();
-  }
+// A run is over, however it ended: full screen is left, and the sound SDL may have left open is
+// closed.
+function stopped() {
+  fullScreen.want(false);
+  sound.drop();
 }
 
-// How far loading is, by the bytes of both files as load.js reads them. Until their sizes are
-// known the bar only shows that something is on its way.
+// What the start gesture would otherwise wait for, made ready while the page waits: creating the
+// canvas's WebGL context with its extensions took much of a first start, and SDL takes it as it
+// is. The attributes are those SDL's renderer asks for (getContext hands the first context back,
+// whatever a later caller asks). SDL_Init's joystick part asks for gamepads.
+function warmUpGraphics() {
+  const gl = Module.canvas.getContext('webgl',
+    { alpha: false, depth: true, stencil: false, antialias: false });
+  for (const extension of gl?.getSupportedExtensions() ?? []) {
+    if (!extension.includes('lose_context') && !extension.includes('debug')) {
+      gl.getExtension(extension);
+    }
+  }
+  navigator.getGamepads?.();
+}
+
+// Each state: the panel it shows (the canvas shows while playing), and what it does on entry.
+const states = {
+  loading: { panel: 'start', enter() {} },
+  // Loaded, waiting for a gesture, with the sound context ready for it.
+  start: {
+    panel: 'start',
+    enter() {
+      hint.textContent = words.start;
+      warmUpGraphics();
+      sound.make();
+      startIfAskedWhileLoading();
+    },
+  },
+  playing: { panel: null, enter() {} },
+  ended: {
+    panel: 'ended',
+    enter() {
+      stopped();
+      sound.make();
+      // Once its panel shows: a hidden button takes no focus.
+      again.focus();
+    },
+  },
+  failed: {
+    panel: 'failed',
+    enter(report) {
+      stopped();
+      explainFailure(report);
+    },
+  },
+  // A file that could not be had; `advice` says what to do.
+  unloaded: {
+    panel: 'unloaded',
+    enter(report, advice) {
+      stopped();
+      document.getElementById('unloaded-report').textContent = report;
+      document.getElementById('unloaded-advice').textContent = advice ?? '';
+      // The advice to open the one-file edition; that file itself has none.
+      const fromDisk = document.getElementById('from-disk');
+      if (fromDisk) {
+        fromDisk.hidden = location.protocol !== 'file:';
+      }
+    },
+  },
+};
+
+function show(newState, ...details) {
+  document.body.dataset.state = newState;
+  for (const panel of document.querySelectorAll('.panel')) {
+    panel.hidden = panel.id !== states[newState].panel;
+  }
+  states[newState].enter(...details);
+}
+
+// How far loading is, by the bytes of both binary files. Until they start coming the bar only
+// shows that something is on its way.
 let shownShare = 0;
 function showProgress(loaded, total) {
-  if (!(total > 0)) {
-    return;
-  }
   shownShare = Math.max(shownShare, Math.min(loaded / total, 1));
-  progress.value = shownShare;
+  progressBar.value = shownShare;
   if (state() === 'loading' && !gestureWhileLoading) {
     hint.textContent = `loading… ${Math.floor(shownShare * 100)} %`;
   }
 }
 
-// Read by load.js and intro.js, which the page runs after this file.
-var Module = {
+// Files whose bytes have stopped coming for a while, named until they come again.
+function showSlow(names) {
+  const slow = document.getElementById('slow');
+  slow.hidden = !names || state() !== 'loading';
+  if (names) {
+    slow.textContent = `${names.join(' and ')} ${names.length > 1 ? 'are' : 'is'} slow to ` +
+      'arrive: nothing has come for a while. Reloading the page tries again.';
+  }
+}
+
+// Read by intro.js, which the page loads after this script.
+window.Module = {
   canvas: document.getElementById('canvas'),
   onIntroState: show,
-  onIntroProgress: showProgress,
   onIntroPass(passes) {
     pacing.passes = passes;
     if (passes === 1) {
@@ -199,7 +216,7 @@ function deliberate(event) {
 
 // A tap on the playing intro ends it, as touch devices have no Escape key. SDL keeps touches on
 // the canvas from turning into clicks, so the tap is seen as it lifts; the click it may still
-// make once SDL has gone must not start the intro again.
+// make once SDL has gone, on Play again perhaps, must not start the intro again.
 let tapEnded = false;
 window.addEventListener('pointerdown', () => {
   tapEnded = false;
@@ -212,42 +229,32 @@ window.addEventListener('pointerup', (event) => {
 }, true);
 
 // The start gesture, run inside its own event handler: browsers grant full screen and sound only
-// there.
+// there. A click starts it from the start screen; on the end screen, Play again does.
 function onGesture(event) {
-  if (!deliberate(event) || (event.type === 'click' && tapEnded)) {
+  if (!deliberate(event)) {
     return;
   }
   if (state() === 'loading') {
     gestureWhileLoading = true;
     hint.textContent = words.soon;
-  } else if (state() === 'start' || state() === 'ended') {
+  } else if (state() === 'start' || (state() === 'ended' && event.type === 'keydown')) {
     start();
   }
 }
 window.addEventListener('keydown', onGesture, true);
 window.addEventListener('click', onGesture, true);
-
-// In full screen the browser keeps Escape for itself and leaves full screen: that ends it too. A
-// full screen granted only after the intro ended or failed is left at once.
-document.addEventListener('fullscreenchange', () => {
-  fullScreen = document.fullscreenElement !== null;
-  if (fullScreen) {
-    if (state() !== 'playing') {
-      leaveFullScreen();
-    }
-    return;
-  }
-  const asked = leaving;
-  leaving = false;
-  if (enterOnceLeft) {
-    enterOnceLeft = false;
-    if (state() === 'playing') {
-      enterFullScreen();
-    }
-  } else if (!asked && state() === 'playing') {
-    end();
+again.addEventListener('click', () => {
+  if (state() === 'ended' && !tapEnded) {
+    start();
   }
 });
+
+// In full screen the browser keeps Escape for itself and leaves full screen: that ends it too.
+fullScreen.onLeftByVisitor = () => {
+  if (state() === 'playing') {
+    end();
+  }
+};
 
 // The sound must not play on alone while the page is hidden. In full screen, which hiding the
 // page leaves anyway, the intro ends at once; in a window the passes and the sound both wait and
@@ -257,14 +264,19 @@ document.addEventListener('visibilitychange', () => {
   if (state() !== 'playing') {
     return;
   }
-  const sound = Module.SDL2?.audioContext;
-  if (document.hidden && fullScreen) {
+  if (document.hidden && fullScreen.shown) {
     end();
   } else if (document.hidden) {
     Module.pauseMainLoop();
-    sound?.suspend();
+    sound.suspend();
   } else {
     Module.resumeMainLoop();
-    sound?.resume();
+    sound.resume();
   }
+});
+
+loadIntro({
+  failed: (report, advice) => show('unloaded', report, advice),
+  progress: showProgress,
+  slow: showSlow,
 });
