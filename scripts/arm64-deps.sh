@@ -9,8 +9,9 @@ packages=(cmake make pkgconf:arm64 crossbuild-essential-arm64 dpkg-dev qemu-user
     libsdl2-dev:arm64 libsdl2-image-dev:arm64 libsdl2-mixer-dev:arm64 libx11-dev:arm64)
 if [[ "${1:-}" == "--test" ]]; then
     # The unit tests and the resource generators they run, built for arm64; binfmt_misc runs those
-    # programs through qemu; mmdebstrap makes the arm64 root the package is installed into.
-    packages+=(libgtest-dev:arm64 libgmock-dev:arm64 zlib1g-dev:arm64 binfmt-support mmdebstrap
+    # programs through qemu; mmdebstrap (which checks with arch-test that it can run arm64) makes the
+    # arm64 root the package is installed into.
+    packages+=(libgtest-dev:arm64 libgmock-dev:arm64 zlib1g-dev:arm64 binfmt-support mmdebstrap arch-test
         file lintian)
 fi
 
