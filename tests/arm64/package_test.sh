@@ -71,7 +71,7 @@ mkdir -p "$cache"
 desktop=libgl1,libgl1-mesa-dri
 tarball=$cache/bookworm-arm64-apt-$(printf '%s\n' "${mirrors[@]}" "$desktop" | sha256sum | cut -c1-12).tar
 if [[ ! -f $tarball ]] || [[ -n $(find "$tarball" -mtime +7) ]]; then
-    echo "making a bare arm64 Debian 12 root from: ${mirrors[*]}"
+    echo "making an arm64 Debian 12 root with Mesa from: ${mirrors[*]}"
     started=$SECONDS
     mmdebstrap --quiet --arch=arm64 --variant=apt --mode=root --format=tar --include="$desktop" \
         bookworm \
