@@ -6,7 +6,7 @@
 # ends on Escape with status 0, and with a resource removed it stops with the panic line and 2.
 # Usage: package_test.sh DEB   (as root: chroot and mounts; DISPLAY names an Xvfb without access
 # control, whose socket is bound into the root)
-# The root is cached as a tarball under ~/.cache/marsh-waltz/arm64-root/, made again after a week.
+# The root comes from arm64_root.sh (cached, made again after a week).
 set -euo pipefail
 deb=$(realpath "$1")
 repo=$(git -C "$(dirname "$0")/../.." rev-parse --show-toplevel)
@@ -59,26 +59,7 @@ lintian --no-cfg --fail-on error,warning "$deb" >"$work/lintian" 2>&1 || {
     fail "lintian has errors or warnings on the arm64 package; fix them as for the amd64 one"
 }
 
-# The arm64 root: Debian 12 with apt, from this machine's archive entries, and what any desktop has
-# that a bare root lacks: Mesa's OpenGL, which SDL's accelerated renderer draws with (llvmpipe
-# here, the V3D driver on a Raspberry Pi). Made with the root, where mmdebstrap fetches it at the
-# build machine's speed, rather than by apt under emulation on every run.
-source "$repo/scripts/debian-archive.sh"
-mapfile -t mirrors < <(debianEntries)
-((${#mirrors[@]} > 0)) || fail "apt's sources name no Debian archive for bookworm"
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/marsh-waltz/arm64-root
-mkdir -p "$cache"
-desktop=libgl1,libgl1-mesa-dri
-tarball=$cache/bookworm-arm64-apt-$(printf '%s\n' "${mirrors[@]}" "$desktop" | sha256sum | cut -c1-12).tar
-if [[ ! -f $tarball ]] || [[ -n $(find "$tarball" -mtime +7) ]]; then
-    echo "making an arm64 Debian 12 root with Mesa from: ${mirrors[*]}"
-    started=$SECONDS
-    mmdebstrap --quiet --arch=arm64 --variant=apt --mode=root --format=tar --include="$desktop" \
-        bookworm \
-        "$tarball.$$.partial" "${mirrors[@]}"
-    mv "$tarball.$$.partial" "$tarball"
-    echo "arm64 root made in $((SECONDS - started)) s"
-fi
+tarball=$(bash "$repo/tests/arm64/arm64_root.sh")
 root=$(realpath "$(mktemp -d /var/tmp/marsh-waltz-arm64-root.XXXXXX)")
 tar -xpf "$tarball" -C "$root" --numeric-owner
 cat /etc/resolv.conf >"$root/etc/resolv.conf"

@@ -12,7 +12,7 @@ sudo=()
 [[ $(id -u) -ne 0 ]] && sudo=(sudo)
 # The build machine's own packages for the screen test (gtest, Xlib, SDL, Xvfb, xdotool).
 bash scripts/install-deps.sh --test >/dev/null
-deb=$PWD/$(MARSH_WALTZ_WERROR=ON bash scripts/arm64.sh --test)
+bash scripts/arm64-deps.sh --test
 
 # binfmt_misc starts qemu for arm64 programs: the unit tests start the resource generators, and the
 # screen test and the arm64 root start arm64 programs by name. A fresh root (CI's) has it unmounted.
@@ -25,6 +25,21 @@ grep -qx enabled /proc/sys/fs/binfmt_misc/qemu-aarch64 2>/dev/null || {
     exit 1
 }
 
+# The arm64 root for the package test is made (or taken from the cache) while the builds run.
+work=$(mktemp -d)
+rootMaker=
+cleanUp() {
+    if [[ -n $rootMaker ]]; then kill "$rootMaker" 2>/dev/null || true; fi
+    stopXvfb
+    rm -rf "$work"
+}
+source scripts/xvfb.sh
+trap cleanUp EXIT
+"${sudo[@]}" bash tests/arm64/arm64_root.sh >"$work/root" &
+rootMaker=$!
+
+deb=$PWD/$(MARSH_WALTZ_WERROR=ON bash scripts/arm64.sh --test)
+
 # The unit tests, the committed resources and the counters, built for arm64 and run through qemu
 # (the toolchain file names it as the emulator, so ctest starts each test with it). Only what the
 # unit label needs is built; SIGKILL, as SDL takes SIGTERM for a quit request.
@@ -35,13 +50,6 @@ cmake --build build-arm64/tests -j"$(nproc)" \
 timeout -s KILL 900 ctest --test-dir build-arm64/tests --output-on-failure -j"$(nproc)" -L unit
 
 # The packaged program on screen, heard and ended, checked by a program of the build machine.
-work=$(mktemp -d)
-cleanUp() {
-    stopXvfb
-    rm -rf "$work"
-}
-source scripts/xvfb.sh
-trap cleanUp EXIT
 dpkg-deb -x "$deb" "$work/package"
 cmake -S tests/arm64 -B build-arm64/screen-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DMARSH_WALTZ_ARM64_INTRO=$work/package/usr/libexec/marsh-waltz/marsh-waltz" >/dev/null
@@ -51,5 +59,7 @@ startXvfb
 (cd build-arm64/screen-tests && timeout -s KILL 900 ./arm64_edition_test)
 
 # The package installed into a fresh arm64 Debian 12 and started there.
+wait "$rootMaker" || { echo "making the arm64 root failed (see above)" >&2; exit 1; }
+rootMaker=
 "${sudo[@]}" env DISPLAY="$DISPLAY" bash tests/arm64/package_test.sh "$deb"
 echo "tests/arm64/run.sh took $((SECONDS - started)) s"
