@@ -34,3 +34,7 @@ bash tests/web/run.sh
 
 # The Windows edition under Wine (the first run on a machine builds its libraries).
 bash tests/windows/run.sh
+
+# The arm64 edition under qemu: unit tests, the program on screen, the package in an arm64 root
+# (the first run on a machine adds the arm64 architecture and makes that root).
+bash tests/arm64/run.sh

@@ -30,6 +30,37 @@ TEST(WaveShift, StaysWithinTheAmplitudeAndMovesOneByteForEachUnitOfPhase) {
     }
 }
 
+// The phase after n passes, written as its closed form 0.05 + 0.08 n: a multiply and an add that
+// GCC fuses into one instruction with a single rounding wherever the processor has one (64-bit
+// ARM), unless told not to (-ffp-contract=off, set for every target in the top CMakeLists.txt).
+// These passes, 39 to 193 days into a run at 60 Hz, are ones where the fused phase is off by one
+// bit and the glyph lands one pixel away after truncation; the products lie 5e-9 or more from the
+// integer, far above any last-bit difference between two machines' sin. The pass count comes
+// through a volatile so the compiler cannot do the sum at build time.
+TEST(WaveShift, PhasesComputedAsWrittenGiveTheSameShiftOnEveryMachine) {
+    struct Case {
+        std::int64_t pass;
+        std::int64_t offset;
+        std::int64_t shift;  // a fused multiply-add gives the neighbour in brackets
+    };
+    const Case cases[] = {
+        {200'756'660, 0, 17},    // [16]
+        {272'781'999, 1, -12},   // [-11]
+        {432'347'901, 1, -23},   // [-24]
+        {473'024'488, 0, -14},   // [-13]
+        {1'017'578'527, 1, -4},  // [-5]
+    };
+    for (const Case& c : cases) {
+        volatile double passes = static_cast<double>(c.pass);
+        const double phase = 0.05 + 0.08 * passes;
+        EXPECT_EQ(waveShift(c.offset, phase), c.shift)
+            << "pass " << c.pass << ", offset " << c.offset << ": the phase "
+            << std::setprecision(17) << phase
+            << " was rounded once, not twice; build with -ffp-contract=off (see the top "
+            << "CMakeLists.txt) so multiplies and adds are not fused";
+    }
+}
+
 struct Utf8Case {
     const char* name;
     std::string_view bytes;

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs what the arm64 edition needs and is still missing: the arm64 architecture in dpkg, the
+# cross compilers, the arm64 SDL libraries beside the desktop's own, and qemu to run arm64 programs
+# on this machine; with --test also the arm64 gtest, Debian's root maker and the checkers that the
+# arm64 tests use (those of the desktop's tests come from scripts/install-deps.sh --test).
+set -euo pipefail
+
+packages=(cmake make pkgconf:arm64 crossbuild-essential-arm64 dpkg-dev qemu-user-static
+    libsdl2-dev:arm64 libsdl2-image-dev:arm64 libsdl2-mixer-dev:arm64 libx11-dev:arm64)
+if [[ "${1:-}" == "--test" ]]; then
+    # The unit tests and the resource generators they run, built for arm64; binfmt_misc runs those
+    # programs through qemu; mmdebstrap (which checks with arch-test that it can run arm64) makes the
+    # arm64 root the package is installed into.
+    packages+=(libgtest-dev:arm64 libgmock-dev:arm64 zlib1g-dev:arm64 binfmt-support mmdebstrap arch-test
+        file lintian)
+fi
+
+sudo=()
+[[ $(id -u) -ne 0 ]] && sudo=(sudo)
+apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=900)
+
+added=0
+if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    echo "Adding the arm64 architecture to dpkg"
+    "${sudo[@]}" dpkg --add-architecture arm64
+    added=1
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$package")
+    fi
+done
+((${#missing[@]} == 0 && added == 0)) && exit 0
+
+echo "Installing: ${missing[*]}"
+"${apt[@]}" update
+((${#missing[@]} == 0)) || "${apt[@]}" install -y --no-install-recommends "${missing[@]}"

@@ -1,0 +1,23 @@
+# shellcheck shell=bash
+# Sourced by the scripts that make a fresh Debian 12 root (clean-room.sh, tests/arm64/run.sh).
+# debianEntries prints the Debian archive entries for bookworm, its updates and security, as this
+# machine's apt has them, one "deb URI SUITE main" line each: a new root reaches the archive the way
+# the machine does, and no host name is assumed.
+debianEntries() {
+    {
+        grep -hs -E '^[[:space:]]*deb[[:space:]]' /etc/apt/sources.list \
+            /etc/apt/sources.list.d/*.list | sed -E 's/\[[^]]*\]//' | awk '{ print $2, $3 }' || true
+        awk -v RS= '
+            /(^|\n)Enabled:[[:space:]]*no/ { next }
+            /(^|\n)Types:[^\n]*deb([[:space:]]|$)/ {
+                uris = ""; suites = ""
+                n = split($0, lines, "\n")
+                for (i = 1; i <= n; i++) {
+                    if (lines[i] ~ /^URIs:/) uris = substr(lines[i], 6)
+                    if (lines[i] ~ /^Suites:/) suites = substr(lines[i], 8)
+                }
+                nu = split(uris, u, " "); ns = split(suites, s, " ")
+                for (i = 1; i <= nu; i++) for (j = 1; j <= ns; j++) print u[i], s[j]
+            }' /etc/apt/sources.list.d/*.sources 2>/dev/null
+    } | awk '$2 ~ /^bookworm(-updates|-security)?$/ && !seen[$0]++ { print "deb " $1 " " $2 " main" }'
+}

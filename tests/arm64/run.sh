@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The arm64 edition's checks, all under qemu on this machine: installs what is missing, builds the
+# package with scripts/arm64.sh; builds the unit tests for arm64 and runs them; runs the packaged
+# program on a private Xvfb (tests/arm64/arm64_edition_test.cpp); installs the package into a fresh
+# arm64 Debian 12 root and starts it there (package_test.sh). Needs root, or sudo.
+# They prove behaviour on arm64, not speed: emulation makes one or two passes a second.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+started=$SECONDS
+
+sudo=()
+[[ $(id -u) -ne 0 ]] && sudo=(sudo)
+# The build machine's own packages for the screen test (gtest, Xlib, SDL, Xvfb, xdotool).
+bash scripts/install-deps.sh --test >/dev/null
+bash scripts/arm64-deps.sh --test
+
+# binfmt_misc starts qemu for arm64 programs: the unit tests start the resource generators, and the
+# screen test and the arm64 root start arm64 programs by name. A fresh root (CI's) has it unmounted.
+if [[ ! -e /proc/sys/fs/binfmt_misc/status ]]; then
+    "${sudo[@]}" mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
+fi
+"${sudo[@]}" update-binfmts --enable qemu-aarch64 2>/dev/null || true
+grep -qx enabled /proc/sys/fs/binfmt_misc/qemu-aarch64 2>/dev/null || {
+    echo "qemu-aarch64 is not enabled in binfmt_misc; see update-binfmts --display qemu-aarch64" >&2
+    exit 1
+}
+
+# The arm64 root for the package test is made (or taken from the cache) while the builds run.
+work=$(mktemp -d)
+rootMaker=
+cleanUp() {
+    if [[ -n $rootMaker ]]; then kill "$rootMaker" 2>/dev/null || true; fi
+    stopXvfb
+    rm -rf "$work"
+}
+source scripts/xvfb.sh
+trap cleanUp EXIT
+"${sudo[@]}" bash tests/arm64/arm64_root.sh >"$work/root" &
+rootMaker=$!
+
+deb=$PWD/$(MARSH_WALTZ_WERROR=ON bash scripts/arm64.sh --test)
+
+# The unit tests, the committed resources and the counters, built for arm64 and run through qemu
+# (the toolchain file names it as the emulator, so ctest starts each test with it). Only what the
+# unit label needs is built; SIGKILL, as SDL takes SIGTERM for a quit request.
+cmake -S . -B build-arm64/tests --toolchain arm64/aarch64-linux-gnu.cmake \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARSH_WALTZ_TESTS=ON -DMARSH_WALTZ_WERROR=ON >/dev/null
+cmake --build build-arm64/tests -j"$(nproc)" \
+    --target unit_tests resources_tests counters_long_run_test
+timeout -s KILL 900 ctest --test-dir build-arm64/tests --output-on-failure -j"$(nproc)" -L unit
+
+# The packaged program on screen, heard and ended, checked by a program of the build machine.
+dpkg-deb -x "$deb" "$work/package"
+cmake -S tests/arm64 -B build-arm64/screen-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DMARSH_WALTZ_ARM64_INTRO=$work/package/usr/libexec/marsh-waltz/marsh-waltz" >/dev/null
+cmake --build build-arm64/screen-tests -j"$(nproc)"
+startXvfb
+# Screenshots of failing cases land in the test program's folder.
+(cd build-arm64/screen-tests && timeout -s KILL 900 ./arm64_edition_test)
+
+# The package installed into a fresh arm64 Debian 12 and started there.
+wait "$rootMaker" || { echo "making the arm64 root failed (see above)" >&2; exit 1; }
+rootMaker=
+"${sudo[@]}" env DISPLAY="$DISPLAY" bash tests/arm64/package_test.sh "$deb"
+echo "tests/arm64/run.sh took $((SECONDS - started)) s"
