@@ -15,25 +15,10 @@ if [[ "${1:-}" == "--test" ]]; then
         file lintian)
 fi
 
-sudo=()
-[[ $(id -u) -ne 0 ]] && sudo=(sudo)
-apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=900)
-
-added=0
+source "$(dirname "$0")/common.sh"
 if ! dpkg --print-foreign-architectures | grep -qx arm64; then
-    echo "Adding the arm64 architecture to dpkg"
-    "${sudo[@]}" dpkg --add-architecture arm64
-    added=1
+    echo "Adding the arm64 architecture to dpkg" >&2
+    asRoot dpkg --add-architecture arm64
 fi
-
-missing=()
-for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-        missing+=("$package")
-    fi
-done
-((${#missing[@]} == 0 && added == 0)) && exit 0
-
-echo "Installing: ${missing[*]}"
-"${apt[@]}" update
-((${#missing[@]} == 0)) || "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
+# The :arm64 packages are missing after the architecture is added, so the lists are updated first.
+installPackages "${packages[@]}"
