@@ -280,6 +280,12 @@ describe('which keys start the intro, on the start screen and after the end', ()
   }
 
   test('the same keys leave the end screen waiting too', async () => {
+    // An end screen of its own, whatever the cases before left the page showing.
+    await pressAll(['a']);
+    await waitForState(page, 'playing');
+    await waitForPasses(page, 5);
+    await page.keyboard.press('Escape');
+    await waitForState(page, 'ended');
     await assertNoneStarts('ended');
   });
 });
