@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -64,6 +66,25 @@ int soundInMemory(std::span<const std::int16_t> sound) {
     }
     lseek(file, 0, SEEK_SET);
     return file;
+}
+
+// Hands the frame's pages to the pipe instead of copying them in: the encoder's read is then the
+// only copy. The pages must stay as they are until the encoder has read them. 0, or the errno it
+// failed with.
+int spliceFrame(int pipe, std::span<std::uint8_t> frame) {
+    iovec left{frame.data(), frame.size()};
+    while (left.iov_len > 0) {
+        const ssize_t moved = vmsplice(pipe, &left, 1, 0);
+        if (moved < 0 && errno == EINTR) {
+            continue;
+        }
+        if (moved < 0) {
+            return errno;
+        }
+        left.iov_base = static_cast<std::uint8_t*>(left.iov_base) + moved;
+        left.iov_len -= static_cast<std::size_t>(moved);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -230,6 +251,14 @@ Encoder::Encoder(const std::filesystem::path& ffmpeg, const std::filesystem::pat
         throw Panic("cannot start the encoder, " + ffmpeg.string() + ": " + errorText(forkError));
     }
     frames = pipeEnds[1];
+    // A spliced frame is read once the pipe has taken what fills it after that frame; until then
+    // its buffer is held. One buffer is being drawn into, one spliced, one queued.
+    const std::size_t frameBytes = static_cast<std::size_t>(width) * height * 4;
+    const auto pipeBytes = static_cast<std::size_t>(std::max(fcntl(frames, F_GETPIPE_SZ), 1));
+    const int held = static_cast<int>((pipeBytes + frameBytes - 1) / frameBytes);
+    queue.emplace(frameBytes, 3 + held, held, [pipe = frames](std::span<std::uint8_t> frame) {
+        return spliceFrame(pipe, frame);
+    });
 }
 
 Encoder::~Encoder() {
@@ -238,33 +267,38 @@ Encoder::~Encoder() {
     }
 }
 
-void Encoder::write(std::span<const std::uint8_t> frame) {
-    const std::uint8_t* bytes = frame.data();
-    std::size_t left = frame.size();
-    while (left > 0) {
-        const ssize_t written = ::write(frames, bytes, left);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written < 0) {
-            const int error = errno;
-            close(frames);
-            frames = -1;
-            const int status = waitFor(process);
-            process = -1;
-            throw Panic("the encoder, ffmpeg, stopped taking frames (" + errorText(error) +
-                        ") and ended with " + describeEnding(status) + "; what it said is above");
-        }
-        bytes += written;
-        left -= static_cast<std::size_t>(written);
+std::span<std::uint8_t> Encoder::nextFrame() {
+    const std::span<std::uint8_t> frame = queue->next();
+    if (frame.empty()) {
+        failWriting(queue->drain());
     }
+    return frame;
 }
 
-void Encoder::finish() {
+void Encoder::send() {
+    queue->push();
+}
+
+void Encoder::failWriting(int error) {
+    queue.reset();
     close(frames);
     frames = -1;
     const int status = waitFor(process);
     process = -1;
+    throw Panic("the encoder, ffmpeg, stopped taking frames (" + errorText(error) +
+                ") and ended with " + describeEnding(status) + "; what it said is above");
+}
+
+void Encoder::finish() {
+    if (const int error = queue->drain(); error != 0) {
+        failWriting(error);
+    }
+    close(frames);
+    frames = -1;
+    const int status = waitFor(process);
+    process = -1;
+    // Only now is every spliced frame read.
+    queue.reset();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         throw Panic("the encoder, ffmpeg, failed with " + describeEnding(status) +
                     "; what it said is above");
@@ -279,12 +313,16 @@ void Encoder::finish() {
 }
 
 void Encoder::abort() {
+    // Ended first, so that a write the writer thread is blocked in fails and the thread ends.
+    if (process > 0) {
+        kill(process, SIGKILL);
+    }
+    queue.reset();
     if (frames >= 0) {
         close(frames);
         frames = -1;
     }
     if (process > 0) {
-        kill(process, SIGKILL);
         waitFor(process);
         process = -1;
     }

@@ -136,12 +136,15 @@ int main(int argc, char** argv) {
         if (complete) {
             return false;
         }
-        SDL_Surface* frame = scene.offscreen;
-        const std::span pixels(static_cast<std::uint8_t*>(frame->pixels),
-                               static_cast<std::size_t>(frame->pitch) * frame->h);
-        // The next pass draws every pixel again, so the fade may dim this one in place.
-        dim(pixels, brightness(plan, done));
-        during("encoding the video", [&] { encoder->write(pixels); });
+        const SDL_Surface* drawn = scene.offscreen;
+        const std::span pixels(static_cast<const std::uint8_t*>(drawn->pixels),
+                               static_cast<std::size_t>(drawn->pitch) * drawn->h);
+        during("encoding the video", [&] {
+            // One copy, while the frames before it are piped; the next pass draws over the
+            // surface meanwhile.
+            copyDimmed(pixels, encoder->nextFrame(), brightness(plan, done));
+            encoder->send();
+        });
         progress.update(++done);
         if (done < plan.frames) {
             return true;
