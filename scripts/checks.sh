@@ -31,9 +31,9 @@ gate "clang-format"
 mapfile -t sources < <(git ls-files '*.cpp' '*.hpp' '*.h' '*.c')
 clang-format --dry-run -Werror "${sources[@]}" || fail "clang-format"
 
-gate "cppcheck on the core, the desktop edition and tools/"
+gate "cppcheck on the core, the desktop and video editions and tools/"
 cppcheck --std=c++20 --enable=all --inline-suppr --suppressions-list=.cppcheck-suppressions \
-    --error-exitcode=1 --quiet -I src src desktop tools || fail "cppcheck"
+    --error-exitcode=1 --quiet -I src src desktop video tools || fail "cppcheck"
 
 # One build with the sanitizers serves the sanitizer tests and, through its compile commands,
 # clang-tidy (the generators included).
