@@ -308,11 +308,11 @@ double likeness(const std::string& filter, const std::string& figure) {
     return std::stod(match[1]);
 }
 
-// Bounds with room below what the chosen settings give (about 41.8 dB and 0.986): losing the
+// Bounds with room below what the chosen settings give (about 42.8 dB and 0.991): losing the
 // BT.709 conversion, the range or a few CRF steps falls below them.
 TEST(Mp4Video, FramesAreCloseToTheLosslessOnesInPsnrAndSsim) {
-    EXPECT_GE(likeness("psnr", "average"), 38.0) << "lower the CRF or check the conversion";
-    EXPECT_GE(likeness("ssim", "All"), 0.97) << "lower the CRF or check the conversion";
+    EXPECT_GE(likeness("psnr", "average"), 40.0) << "lower the CRF or check the conversion";
+    EXPECT_GE(likeness("ssim", "All"), 0.98) << "lower the CRF or check the conversion";
 }
 
 struct Colour {
@@ -411,7 +411,9 @@ TEST_P(BackgroundColour, DecodesToRosaPngsOwnColourOnlyWithTheBt709Conversion) {
     }
     const Colour decoded = decodedPatch(file, patch.area);
     const double off = worstChannel(decoded, patch.colour);
-    constexpr double Tolerance = 3.0;
+    // Rounding and the encoder's quantising leave about one level; a matrix or range mistake, or
+    // a truncating conversion, several.
+    constexpr double Tolerance = 1.5;
     std::cout << "rosa.png rgb(" << patch.colour.r << ", " << patch.colour.g << ", "
               << patch.colour.b << ") decodes as rgb(" << decoded.r << ", " << decoded.g << ", "
               << decoded.b << ")\n";
