@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -176,7 +177,7 @@ std::filesystem::path findFfmpeg() {
     std::size_t start = 0;
     while (start <= folders.size()) {
         const std::size_t end = std::min(folders.find(':', start), folders.size());
-        const std::filesystem::path candidate =
+        std::filesystem::path candidate =
             std::filesystem::path(folders.substr(start, end - start)) / "ffmpeg";
         if (end > start && access(candidate.c_str(), X_OK) == 0) {
             return candidate;
@@ -217,14 +218,15 @@ Encoder::Encoder(const std::filesystem::path& ffmpeg, const std::filesystem::pat
     }
     arguments.push_back(temporary.string());
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
 
     const int soundFile = soundInMemory(sound);
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+    std::array<int, 2> pipeEnds{};
+    if (pipe2(pipeEnds.data(), O_CLOEXEC) != 0) {
         const int error = errno;
         close(soundFile);
         throw Panic("cannot make a pipe to the encoder: " + errorText(error));

@@ -40,7 +40,7 @@ void copyDimmed(std::span<const std::uint8_t> from, std::span<std::uint8_t> to, 
         return;
     }
     for (std::size_t i = 0; i < size; ++i) {
-        to[i] = static_cast<std::uint8_t>(from[i] * sixtieths / FadeFrames);
+        to[i] = static_cast<std::uint8_t>(from[i] * std::int64_t{sixtieths} / FadeFrames);
     }
 }
 
