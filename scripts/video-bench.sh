@@ -39,3 +39,5 @@ alone=$(awk "BEGIN { print $(now) - $start }")
 awk -v n="$frames" -v t="$whole" -v a="$alone" 'BEGIN {
     printf "video: %d frames in %.1f s, %.1f frames/s; encoder alone on the same frames: %.1f frames/s\n",
         n, t, n / t, n / a }'
+# Figures taken beside other work say little without it.
+echo "load average while measuring: $(cut -d ' ' -f 1-3 /proc/loadavg) on $(nproc) cores"

@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -66,6 +69,25 @@ int soundInMemory(std::span<const std::int16_t> sound) {
     return file;
 }
 
+// Hands the frame's pages to the pipe instead of copying them in: the encoder's read is then the
+// only copy. The pages must stay as they are until the encoder has read them. 0, or the errno it
+// failed with.
+int spliceFrame(int pipe, std::span<std::uint8_t> frame) {
+    iovec left{frame.data(), frame.size()};
+    while (left.iov_len > 0) {
+        const ssize_t moved = vmsplice(pipe, &left, 1, 0);
+        if (moved < 0 && errno == EINTR) {
+            continue;
+        }
+        if (moved < 0) {
+            return errno;
+        }
+        left.iov_base = static_cast<std::uint8_t*>(left.iov_base) + moved;
+        left.iov_len -= static_cast<std::size_t>(moved);
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::vector<std::string> encodingArguments(Delivery delivery) {
@@ -78,11 +100,13 @@ std::vector<std::string> encodingArguments(Delivery delivery) {
         };
     }
     return {
-        // BT.709 and limited range, as HD players expect, done in the conversion and said in the
-        // stream; an untagged conversion plays with shifted colours. Accurate rounding keeps flat
-        // areas flat.
+        // BT.709 and limited range, as HD players expect, done in the one conversion from the
+        // frames as drawn and said in the stream; an untagged conversion plays with shifted
+        // colours. Accurate rounding keeps flat areas exact; the area filter averages each 2 x 2
+        // block's colour without the ringing a bicubic one puts beside the pixel art's hard edges
+        // (and costs less).
         "-vf",
-        "scale=out_color_matrix=bt709:out_range=tv:flags=bicubic+accurate_rnd,format=yuv420p",
+        "scale=out_color_matrix=bt709:out_range=tv:flags=area+accurate_rnd,format=yuv420p",
         "-colorspace",
         "bt709",
         "-color_primaries",
@@ -91,15 +115,20 @@ std::vector<std::string> encodingArguments(Delivery delivery) {
         "bt709",
         "-color_range",
         "tv",
-        // H.264 High at constant quality; the animation tuning keeps hard edges and flat colours
-        // (lighter psychovisual tuning, stronger deblocking-free detail on flat areas). A closed
-        // group of half a second with two B-frames, as video sites ask for.
+        // H.264 High at constant quality; the animation tuning keeps hard edges and flat colours.
+        // A closed group of half a second with two B-frames, as video sites ask for.
+        // The superfast preset, chosen on the intro's own frames (seconds 30 to 35 at CRF 16; the
+        // encoder's processor time a frame, conversion included): superfast 19 ms, 40.0 dB PSNR,
+        // 0.987 SSIM, 5.1 Mb/s; veryfast 22 ms, 39.1 dB, 0.984, 2.6 Mb/s; faster 39 ms, 39.3 dB,
+        // 0.984; medium 42 ms, 39.7 dB, 0.985; the 4:2:0 conversion alone gives 40.4 dB, 0.988.
+        // Without the slower presets' look-ahead no area is starved of bits: superfast looks best
+        // of them at twice their speed, for a larger file. CRF 16 keeps the letters' colours.
         "-c:v",
         "libx264",
         "-profile:v",
         "high",
         "-preset",
-        "faster",
+        "superfast",
         "-tune",
         "animation",
         "-crf",
@@ -148,7 +177,7 @@ std::filesystem::path findFfmpeg() {
     std::size_t start = 0;
     while (start <= folders.size()) {
         const std::size_t end = std::min(folders.find(':', start), folders.size());
-        const std::filesystem::path candidate =
+        std::filesystem::path candidate =
             std::filesystem::path(folders.substr(start, end - start)) / "ffmpeg";
         if (end > start && access(candidate.c_str(), X_OK) == 0) {
             return candidate;
@@ -189,14 +218,15 @@ Encoder::Encoder(const std::filesystem::path& ffmpeg, const std::filesystem::pat
     }
     arguments.push_back(temporary.string());
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
     }
     argv.push_back(nullptr);
 
     const int soundFile = soundInMemory(sound);
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+    std::array<int, 2> pipeEnds{};
+    if (pipe2(pipeEnds.data(), O_CLOEXEC) != 0) {
         const int error = errno;
         close(soundFile);
         throw Panic("cannot make a pipe to the encoder: " + errorText(error));
@@ -230,6 +260,14 @@ Encoder::Encoder(const std::filesystem::path& ffmpeg, const std::filesystem::pat
         throw Panic("cannot start the encoder, " + ffmpeg.string() + ": " + errorText(forkError));
     }
     frames = pipeEnds[1];
+    // A spliced frame is read once the pipe has taken what fills it after that frame; until then
+    // its buffer is held. One buffer is being drawn into, one spliced, one queued.
+    const std::size_t frameBytes = static_cast<std::size_t>(width) * height * 4;
+    const auto pipeBytes = static_cast<std::size_t>(std::max(fcntl(frames, F_GETPIPE_SZ), 1));
+    const int held = static_cast<int>((pipeBytes + frameBytes - 1) / frameBytes);
+    queue.emplace(frameBytes, 3 + held, held, [pipe = frames](std::span<std::uint8_t> frame) {
+        return spliceFrame(pipe, frame);
+    });
 }
 
 Encoder::~Encoder() {
@@ -238,33 +276,38 @@ Encoder::~Encoder() {
     }
 }
 
-void Encoder::write(std::span<const std::uint8_t> frame) {
-    const std::uint8_t* bytes = frame.data();
-    std::size_t left = frame.size();
-    while (left > 0) {
-        const ssize_t written = ::write(frames, bytes, left);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written < 0) {
-            const int error = errno;
-            close(frames);
-            frames = -1;
-            const int status = waitFor(process);
-            process = -1;
-            throw Panic("the encoder, ffmpeg, stopped taking frames (" + errorText(error) +
-                        ") and ended with " + describeEnding(status) + "; what it said is above");
-        }
-        bytes += written;
-        left -= static_cast<std::size_t>(written);
+std::span<std::uint8_t> Encoder::nextFrame() {
+    const std::span<std::uint8_t> frame = queue->next();
+    if (frame.empty()) {
+        failWriting(queue->drain());
     }
+    return frame;
 }
 
-void Encoder::finish() {
+void Encoder::send() {
+    queue->push();
+}
+
+void Encoder::failWriting(int error) {
+    queue.reset();
     close(frames);
     frames = -1;
     const int status = waitFor(process);
     process = -1;
+    throw Panic("the encoder, ffmpeg, stopped taking frames (" + errorText(error) +
+                ") and ended with " + describeEnding(status) + "; what it said is above");
+}
+
+void Encoder::finish() {
+    if (const int error = queue->drain(); error != 0) {
+        failWriting(error);
+    }
+    close(frames);
+    frames = -1;
+    const int status = waitFor(process);
+    process = -1;
+    // Only now is every spliced frame read.
+    queue.reset();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         throw Panic("the encoder, ffmpeg, failed with " + describeEnding(status) +
                     "; what it said is above");
@@ -279,12 +322,16 @@ void Encoder::finish() {
 }
 
 void Encoder::abort() {
+    // Ended first, so that a write the writer thread is blocked in fails and the thread ends.
+    if (process > 0) {
+        kill(process, SIGKILL);
+    }
+    queue.reset();
     if (frames >= 0) {
         close(frames);
         frames = -1;
     }
     if (process > 0) {
-        kill(process, SIGKILL);
         waitFor(process);
         process = -1;
     }

@@ -7,9 +7,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "frame_queue.hpp"
 
 enum class Delivery {
     // H.264 and AAC in MP4, for video sites and players.
@@ -36,6 +39,7 @@ struct Encoder {
     std::filesystem::path temporary;
     pid_t process = -1;
     int frames = -1;  // the pipe the frames go into
+    std::optional<FrameQueue> queue;
     bool finished = false;
 
     // Starts ffmpeg on `sound` (interleaved stereo at 22050 Hz) and BGR0 frames of width x height.
@@ -46,11 +50,17 @@ struct Encoder {
     // Without finish(): stops ffmpeg and removes the temporary file.
     ~Encoder();
 
+    // The frame to draw into next; waits while the frames before it are still being piped.
     // Throws a Panic when ffmpeg no longer takes them, with its exit status.
-    void write(std::span<const std::uint8_t> frame);
+    std::span<std::uint8_t> nextFrame();
+    // Sends the frame nextFrame() gave; it is piped while the next one is drawn.
+    void send();
     // Ends the input, waits for ffmpeg and, when it succeeded, renames the file to its final name.
     void finish();
     void abort();
+
+  private:
+    [[noreturn]] void failWriting(int error);
 };
 
 // Writes `bytes` to `output` the same way: under the temporary name, then renamed.

@@ -1,6 +1,7 @@
 #include "frame_plan.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "frame_loop.hpp"
 
@@ -32,12 +33,14 @@ int brightness(const FramePlan& plan, std::int64_t frame) {
     return static_cast<int>(std::max<std::int64_t>(plan.frames - 1 - frame, 0));
 }
 
-void dim(std::span<std::uint8_t> pixels, int sixtieths) {
+void copyDimmed(std::span<const std::uint8_t> from, std::span<std::uint8_t> to, int sixtieths) {
+    const std::size_t size = std::min(from.size(), to.size());
     if (sixtieths >= FadeFrames) {
+        std::memcpy(to.data(), from.data(), size);
         return;
     }
-    for (std::uint8_t& value : pixels) {
-        value = static_cast<std::uint8_t>(value * sixtieths / FadeFrames);
+    for (std::size_t i = 0; i < size; ++i) {
+        to[i] = static_cast<std::uint8_t>(from[i] * std::int64_t{sixtieths} / FadeFrames);
     }
 }
 

@@ -34,8 +34,8 @@ FramePlan planFor(std::int64_t frames);
 // Brightness of frame `frame` in 60ths: 60 before the fade, then 59 down to 0 on the last frame.
 int brightness(const FramePlan& plan, std::int64_t frame);
 
-// Dims a frame of BGRA pixels to `sixtieths` of its brightness.
-void dim(std::span<std::uint8_t> pixels, int sixtieths);
+// Copies a frame of BGRA pixels, dimmed to `sixtieths` of its brightness on the way.
+void copyDimmed(std::span<const std::uint8_t> from, std::span<std::uint8_t> to, int sixtieths);
 
 // Fades the samples of the fade's frames, interleaved stereo, linearly down to silence at the last.
 void fadeOut(const FramePlan& plan, std::span<std::int16_t> samples);

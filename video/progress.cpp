@@ -25,7 +25,7 @@ void Progress::update(std::int64_t done) {
     std::fflush(stderr);
 }
 
-void Progress::end(std::int64_t done, const std::string& what) {
+void Progress::end(std::int64_t done, const std::string& what) const {
     if (onTerminal) {
         std::fputs("\r\033[K", stderr);
     }

@@ -16,6 +16,6 @@ struct Progress {
     // After frame `done` has been handed to the encoder.
     void update(std::int64_t done);
     // The closing line: what was made, how fast.
-    void end(std::int64_t done, const std::string& what);
+    void end(std::int64_t done, const std::string& what) const;
     double framesPerSecond(std::int64_t done) const;
 };

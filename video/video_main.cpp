@@ -3,6 +3,7 @@
 // ffmpeg program. Needs no display and no sound card.
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,7 +51,7 @@ std::optional<Options> parse(int argc, char** argv) {
         if (argument == "--seconds" && hasValue) {
             char* end = nullptr;
             const double seconds = std::strtod(argv[++i], &end);
-            const auto frames = static_cast<std::int64_t>(seconds * FramesPerSecond + 0.5);
+            const std::int64_t frames = std::llround(seconds * FramesPerSecond);
             if (*end != '\0' || !(seconds > 0) || frames < 1) {
                 std::fprintf(stderr, "--seconds wants a number of seconds, at least 1/60\n");
                 return std::nullopt;
@@ -75,18 +76,26 @@ std::optional<Options> parse(int argc, char** argv) {
     return options;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// Answers the questions that render nothing: --help, and for the benchmark what ffmpeg is asked to
+// do with the frames, one argument a line. False for a run.
+bool answered(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(Usage, stdout);
-        return 0;
+        return true;
     }
-    // For the benchmark: what ffmpeg is asked to do with the frames, one argument a line.
     if (argc == 2 && std::strcmp(argv[1], "--encoder-arguments") == 0) {
         for (const std::string& argument : encodingArguments(Delivery::Mp4)) {
             std::puts(argument.c_str());
         }
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (answered(argc, argv)) {
         return 0;
     }
     const std::optional<Options> options = parse(argc, argv);
@@ -136,12 +145,15 @@ int main(int argc, char** argv) {
         if (complete) {
             return false;
         }
-        SDL_Surface* frame = scene.offscreen;
-        const std::span pixels(static_cast<std::uint8_t*>(frame->pixels),
-                               static_cast<std::size_t>(frame->pitch) * frame->h);
-        // The next pass draws every pixel again, so the fade may dim this one in place.
-        dim(pixels, brightness(plan, done));
-        during("encoding the video", [&] { encoder->write(pixels); });
+        const SDL_Surface* drawn = scene.offscreen;
+        const std::span pixels(static_cast<const std::uint8_t*>(drawn->pixels),
+                               static_cast<std::size_t>(drawn->pitch) * drawn->h);
+        during("encoding the video", [&] {
+            // One copy, while the frames before it are piped; the next pass draws over the
+            // surface meanwhile.
+            copyDimmed(pixels, encoder->nextFrame(), brightness(plan, done));
+            encoder->send();
+        });
         progress.update(++done);
         if (done < plan.frames) {
             return true;

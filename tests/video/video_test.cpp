@@ -284,13 +284,18 @@ TEST(Mp4Video, IsH264HighAndAacAsVideoSitesAskWithTheIndexFirst) {
     EXPECT_EQ(keys, expected) << "key frames should fall every 30 frames, no more, no fewer";
 }
 
+// YCbCr back to RGB as an HD player does it: BT.709, limited range, the colour interpolated for
+// every pixel and rounded. The converter's quick path (without these flags) truncates and reads
+// flat colours 1 to 2 levels dark, which is the decoder's fault, not the file's.
+constexpr const char* PlayerDecoding =
+    "scale=in_color_matrix=bt709:in_range=tv:flags=accurate_rnd+full_chroma_int";
+
 // ffmpeg's measure of two videos' likeness in RGB, with the MP4 decoded as HD players do.
 double likeness(const std::string& filter, const std::string& figure) {
     const Ended ended = run({"ffmpeg", "-hide_banner", "-i", shortMp4().string(), "-i",
                              shortLossless().string(), "-lavfi",
-                             "[0:v]scale=in_color_matrix=bt709:in_range=tv,format=gbrp[a];"
-                             "[1:v]format=gbrp[b];[a][b]" +
-                                 filter,
+                             std::string("[0:v]") + PlayerDecoding +
+                                 ",format=gbrp[a];[1:v]format=gbrp[b];[a][b]" + filter,
                              "-f", "null", "-"},
                             SourceRoot);
     std::smatch match;
@@ -303,11 +308,11 @@ double likeness(const std::string& filter, const std::string& figure) {
     return std::stod(match[1]);
 }
 
-// Bounds with room below what the chosen settings give (about 41.8 dB and 0.986): losing the
+// Bounds with room below what the chosen settings give (about 42.8 dB and 0.991): losing the
 // BT.709 conversion, the range or a few CRF steps falls below them.
 TEST(Mp4Video, FramesAreCloseToTheLosslessOnesInPsnrAndSsim) {
-    EXPECT_GE(likeness("psnr", "average"), 38.0) << "lower the CRF or check the conversion";
-    EXPECT_GE(likeness("ssim", "All"), 0.97) << "lower the CRF or check the conversion";
+    EXPECT_GE(likeness("psnr", "average"), 40.0) << "lower the CRF or check the conversion";
+    EXPECT_GE(likeness("ssim", "All"), 0.98) << "lower the CRF or check the conversion";
 }
 
 struct Colour {
@@ -367,7 +372,7 @@ Patch flatBackgroundPatch() {
 Colour decodedPatch(const fs::path& file, const SDL_Rect& area) {
     const std::string frame =
         tool({"ffmpeg", "-v", "error", "-i", file.string(), "-frames:v", "1", "-vf",
-              "scale=in_color_matrix=bt709:in_range=tv,format=rgb24", "-f", "rawvideo", "-"});
+              std::string(PlayerDecoding) + ",format=rgb24", "-f", "rawvideo", "-"});
     Colour sum{0, 0, 0};
     if (frame.size() < std::size_t(Width) * Height * 3) {
         ADD_FAILURE() << "no frame decoded from " << file;
@@ -406,7 +411,9 @@ TEST_P(BackgroundColour, DecodesToRosaPngsOwnColourOnlyWithTheBt709Conversion) {
     }
     const Colour decoded = decodedPatch(file, patch.area);
     const double off = worstChannel(decoded, patch.colour);
-    constexpr double Tolerance = 3.0;
+    // Rounding and the encoder's quantising leave about one level; a matrix or range mistake, or
+    // a truncating conversion, several.
+    constexpr double Tolerance = 1.5;
     std::cout << "rosa.png rgb(" << patch.colour.r << ", " << patch.colour.g << ", "
               << patch.colour.b << ") decodes as rgb(" << decoded.r << ", " << decoded.g << ", "
               << decoded.b << ")\n";
