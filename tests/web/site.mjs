@@ -261,9 +261,18 @@ export async function waitForState(page, state, timeout = 30000) {
     state);
 }
 
-// The start screen says "start" once the intro has loaded and a gesture would start it.
+// The start screen says "start" once the intro has loaded and is prepared, so that a gesture
+// starts it.
 export async function waitUntilReady(page) {
   await waitForState(page, 'start', 60000);
+}
+
+// Once loaded, the page prepares the intro's set-up before any gesture: it then says "start", or
+// "failed" at once where set-up stops (a damaged resource, no WebGL). Returns which.
+export async function waitUntilPrepared(page) {
+  await page.waitForFunction(() => ['start', 'failed'].includes(document.body.dataset.state),
+    { timeout: 60000 });
+  return stateOf(page);
 }
 
 // Resolves once the intro has run `count` passes of the frame loop in this run.
