@@ -1,12 +1,13 @@
 // The site's Lighthouse scores, printed and never judged: performance, accessibility, best
 // practices and SEO, at Lighthouse's default settings (a mobile phone on a slowed link and CPU)
-// against Debian's Chromium, headless as in the browser tests, and the audits that fell short.
+// against Debian's Chromium, headless as in the browser tests, and the audits that fell short. The
+// site is served gzipped, as a web host would.
 // Usage: node lighthouse.mjs
 import * as chromeLauncher from 'chrome-launcher';
 import lighthouse from 'lighthouse';
 import { builtSite, serve } from './site.mjs';
 
-const server = await serve(builtSite);
+const server = await serve(builtSite, { compress: true });
 const chrome = await chromeLauncher.launch({
   chromePath: '/usr/bin/chromium',
   chromeFlags: ['--headless=new', '--no-sandbox', '--use-angle=swiftshader',

@@ -43,8 +43,10 @@ const notePlayedSound = (page) => page.evaluate(() => {
   window.playedContext = Module.SDL2.audioContext;
 });
 async function assertPlayedSoundClosed(page) {
-  assert.equal(await page.evaluate(() => window.playedContext.state), 'closed',
-    'the sound the run played with was not closed');
+  // Closing settles on its own time too, later while the page sets up the next run.
+  await page.waitForFunction(() => window.playedContext.state === 'closed', { timeout: 2000 })
+    .catch(async () => assert.equal(await page.evaluate(() => window.playedContext.state),
+      'closed', 'the sound the run played with was not closed'));
   // Suspending takes its own time: Firefox may start the new context before it settles.
   await page.waitForFunction(() => Module.SDL2?.audioContext?.state !== 'running',
     { timeout: 2000 }).catch(() => assert.fail('a sound context runs on the end screen; ' +

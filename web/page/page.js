@@ -98,12 +98,16 @@ function stopped() {
   sound.drop();
 }
 
-// The canvas's WebGL context with its extensions, made ahead of SDL, which takes it as it is. The
-// attributes are those SDL's renderer asks for (getContext hands the first context back, whatever
-// a later caller asks). SDL_Init's joystick part asks for gamepads.
-function warmUpGraphics() {
-  const gl = Module.canvas.getContext('webgl',
+// The canvas's WebGL context, made ahead of SDL, which takes it as it is. The attributes are those
+// SDL's renderer asks for (getContext hands the first context back, whatever a later caller asks).
+function makeGraphics() {
+  return Module.canvas.getContext('webgl',
     { alpha: false, depth: true, stencil: false, antialias: false });
+}
+
+// Its extensions, which SDL would otherwise switch on as it takes the context; SDL_Init's joystick
+// part asks for gamepads.
+function warmUpGraphics(gl) {
   for (const extension of gl?.getSupportedExtensions() ?? []) {
     if (!extension.includes('lose_context') && !extension.includes('debug')) {
       gl.getExtension(extension);
@@ -130,7 +134,9 @@ function nextPaint() {
 async function prepare() {
   await sound.make();
   await nextPaint();
-  warmUpGraphics();
+  const gl = makeGraphics();
+  await nextPaint();
+  warmUpGraphics(gl);
   await nextPaint();
   Module._marshWaltzPrepare();
   await nextPaint();
