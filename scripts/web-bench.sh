@@ -1,17 +1,29 @@
 #!/usr/bin/env bash
-# The web edition's figures: the page's bytes and the single file's (and both gzipped), passes per
-# second beside the browser's animation-frame rate over 10 s of playing in headless Chromium, and
-# the time from the start gesture to the first frame. Builds first. --quick measures 3 s (the test
-# run uses it).
+# The web edition's figures, printed and never judged: the page's bytes and the single file's (and
+# both gzipped); in headless Chromium and in Firefox, the time from the start gesture to the first
+# frame (the median over five first starts, each in a fresh page, and over their replays) and the
+# passes per second beside the browser's animation-frame rate over 10 s of playing; then the
+# site's Lighthouse scores. Builds first. --quick plays 3 s over three starts (the test run uses
+# it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=10
-[[ "${1:-}" == "--quick" ]] && seconds=3
-# Node.js and npm come with the test packages, Chromium with the web libraries.
+starts=5
+if [[ "${1:-}" == "--quick" ]]; then
+    seconds=3
+    starts=3
+fi
+# Node.js, npm, Firefox and its sound sink come with the test packages, Chromium with the web
+# libraries.
 bash scripts/install-deps.sh --test >/dev/null
 bash scripts/web-deps.sh --test >/dev/null
 bash scripts/web.sh --build-only >/dev/null
 export PUPPETEER_SKIP_DOWNLOAD=1
 [[ -d tests/web/node_modules ]] || (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
-node tests/web/bench.mjs "$seconds"
+sizes=()
+for engine in chromium firefox; do
+    MARSH_WALTZ_BROWSER=$engine node tests/web/bench.mjs "$seconds" "$starts" "${sizes[@]}"
+    sizes=(--no-sizes)
+done
+node tests/web/lighthouse.mjs

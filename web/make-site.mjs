@@ -105,8 +105,6 @@ function page(single) {
   if (!single) {
     return text;
   }
-  text = replace(text, /\s*<!--[^>]*-->\s*<link rel="preload"[^>]*>\s*<link rel="preload"[^>]*>/,
-    '');
   // Already in the one file: no advice to open it.
   text = replace(text, /\s*<p id="from-disk"[\s\S]*?<\/p>/, '');
   return replace(text, /<\/body>/, () => [

@@ -1,8 +1,12 @@
-// The browser shell: the page calls in to start a run from a visitor's gesture, each animation
-// frame runs one pass of the frame loop, and the end or a fatal failure runs the releases and
+// The browser shell. Once the intro's files are in place the page has it prepare a run: the core's
+// whole set-up, and one frame drawn on the still hidden canvas so that the browser has compiled
+// the renderer's programs and taken the textures in. The sound context it opens waits suspended.
+// The visitor's gesture then only starts the passes, each animation frame running one, while the
+// page resumes the sound and asks for full screen. The end or a fatal failure runs the releases and
 // tells the page. Which gestures start it, and when the page itself ends a run, is the page's
 // business (web/page/page.js). Set-up, the scene, the counters, the releases and the fatal report
 // are the core's.
+#include <SDL.h>
 #include <emscripten.h>
 
 #include <cstdio>
@@ -10,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "constants.hpp"
 #include "frame_loop.hpp"
 #include "greeting.hpp"
 #include "panic.hpp"
@@ -26,6 +31,7 @@ struct Run {
     Scene scene{};
     Counters counters{};
     long passes = 0;
+    bool playing = false;
 };
 
 std::optional<Run> run;
@@ -36,7 +42,8 @@ const std::string& greeting() {
     return text;
 }
 
-// The page learns the state ("start", "playing", "ended", "failed") and, on failure, the report.
+// The page learns the state ("loaded", "prepared", "playing", "ended", "failed") and, on failure,
+// the report.
 EM_JS(void, tellPage, (const char* state, const char* report),
       { Module.onIntroState(UTF8ToString(state), UTF8ToString(report)); });
 
@@ -78,9 +85,11 @@ void pass() {
 
 }  // namespace
 
-// Called by the page inside the start gesture's own event handler, or while the browser still
-// counts that gesture as just made: browsers grant full screen and sound only then.
-extern "C" EMSCRIPTEN_KEEPALIVE void marshWaltzStart() {
+// Set-up for the next run, before any gesture: it needs neither sound nor full screen. SDL opens
+// its sound on the context the page made and keeps suspended (web/page/sound.js), so the music
+// starts here and yet pulls no sample, and so is heard from its first note, until the gesture
+// resumes it. A failure shows its report at once.
+extern "C" EMSCRIPTEN_KEEPALIVE void marshWaltzPrepare() {
     if (run || failed) {
         return;
     }
@@ -89,8 +98,39 @@ extern "C" EMSCRIPTEN_KEEPALIVE void marshWaltzStart() {
         run->scene = setUp(run->releases, {.target = Target::Window});
     } catch (const std::exception& failure) {
         fail(failure);
+    }
+}
+
+// A first frame the visitor never sees (the page keeps the canvas hidden until the intro plays):
+// the browser compiles and links the renderer's programs, and takes the textures in, on their
+// first use. The greeting stands in the picture so that every program is used.
+extern "C" EMSCRIPTEN_KEEPALIVE void marshWaltzWarmUp() {
+    if (!run || run->playing) {
         return;
     }
+    try {
+        during("playing", [] {
+            drawFrame(run->scene, greeting(), ScreenWidth / 2, 0);
+            startFrameLoop();
+        });
+    } catch (const std::exception& failure) {
+        fail(failure);
+        return;
+    }
+    tellPage("prepared", "");
+}
+
+// Called by the page inside the start gesture's own event handler, or while the browser still
+// counts that gesture as just made: browsers grant full screen and sound only then, and the page
+// sees to both. A run not yet prepared is prepared here.
+extern "C" EMSCRIPTEN_KEEPALIVE void marshWaltzStart() {
+    marshWaltzPrepare();
+    if (!run || run->playing) {
+        return;
+    }
+    // Whatever SDL saw while the page waited (the pointer, the window) is no part of this run.
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    run->playing = true;
     run->counters = startFrameLoop();
     // Zero frames per second: the browser's animation frames pace the passes, as vsync does on the
     // desktop.
@@ -101,12 +141,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void marshWaltzStart() {
 // The page ends a run at once when the visitor leaves full screen, hides the page while it plays
 // full screen, or taps it: the music must not play on while no pass runs to take a quit event.
 extern "C" EMSCRIPTEN_KEEPALIVE void marshWaltzEnd() {
-    if (run) {
+    if (run && run->playing) {
         end();
     }
 }
 
 int main() {
-    tellPage("start", "");
+    tellPage("loaded", "");
     return 0;
 }

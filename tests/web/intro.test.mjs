@@ -8,7 +8,7 @@ import { damagedResources } from './damaged-resources.mjs';
 import { SceneCheck, changedSamples, pixelsOf } from './scene.mjs';
 import {
   builtSite, damagedSite, grabScreen, launchBrowser, openPage, removeSite, repo, serve, stateOf,
-  waitForPasses, waitForState, waitUntilReady,
+  waitForPasses, waitForState, waitUntilPrepared, waitUntilReady,
 } from './site.mjs';
 import pngjs from 'pngjs';
 
@@ -54,8 +54,9 @@ function assertScene(report, picture, name, { textShown }) {
   }
 }
 
+// A set-up that fails does so before any gesture; the key press then changes nothing.
 async function pressToStart(page) {
-  await waitUntilReady(page);
+  await waitUntilPrepared(page);
   await page.keyboard.press('Space');
 }
 
@@ -75,6 +76,65 @@ describe('the page before the start', () => {
         await server.close();
       }
     });
+});
+
+// The page sets the next run up while it waits for a gesture, music started included, on a sound
+// context kept suspended: SDL's sound pulls samples only through its processor's callback, so
+// while that is never called nothing is heard and the music waits at its first note.
+async function assertSilentUntil(page, gesture, which) {
+  await page.waitForFunction(() => window.marshWaltzPacing.prepared,
+    { timeout: 30000 }).catch(() => assert.fail(
+    `the page never prepared the ${which}; look at prepare in web/page/page.js`));
+  const waiting = await page.evaluate(async () => {
+    const { audioContext, audio } = Module.SDL2;
+    const node = audio.scriptProcessorNode;
+    const pull = node.onaudioprocess;
+    window.pulls = 0;
+    node.onaudioprocess = (event) => {
+      window.pulls += 1;
+      pull.call(node, event);
+    };
+    await new Promise((wait) => setTimeout(wait, 1000));
+    return {
+      state: audioContext.state, pulls: window.pulls,
+      fullScreen: document.fullscreenElement !== null,
+    };
+  });
+  assert.equal(waiting.pulls, 0, `before the gesture of the ${which} SDL pulled music ` +
+    `${waiting.pulls} times: the sound context must stay suspended (web/page/sound.js)`);
+  assert.notEqual(waiting.state, 'running', `a sound context runs before the ${which}`);
+  assert.equal(waiting.fullScreen, false, `the page went full screen before the ${which}`);
+  if (which === 'replay') {
+    // SDL, set up already, must not keep Tab from moving the focus on.
+    await page.keyboard.press('Tab');
+    assert.notEqual(await page.evaluate(() => document.activeElement?.id), 'again',
+      'Tab left the focus on Play again: SDL saw the key; keys are the page\'s until the intro ' +
+      'plays (web/page/page.js)');
+  }
+  await gesture();
+  await waitForState(page, 'playing');
+  await page.waitForFunction(() => window.pulls > 0, { timeout: 5000 }).catch(() => assert.fail(
+    `the ${which} runs but SDL pulls no music: the gesture must resume the sound context`));
+}
+
+describe('set up before the gesture, silent and in a window until it comes', () => {
+  test('for the first start and for the replay: nothing pulls music until the gesture, then it ' +
+    'plays', async () => {
+    const server = await serve(builtSite);
+    try {
+      const { page, problems } = await openPage(browser, server.url);
+      await waitUntilReady(page);
+      await assertSilentUntil(page, () => page.keyboard.press('Space'), 'first start');
+      await waitForPasses(page, 10);
+      await page.keyboard.press('Escape');
+      await waitForState(page, 'ended');
+      await assertSilentUntil(page, () => page.click('#again'), 'replay');
+      await page.close();
+      assert.deepEqual(problems, [], 'the page logged errors; look at the browser console');
+    } finally {
+      await server.close();
+    }
+  });
 });
 
 describe('one visit: start, watch, listen, end, play again', () => {

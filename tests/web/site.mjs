@@ -6,6 +6,7 @@ import {
 } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
+import { gzipSync } from 'node:zlib';
 import { extname, join, normalize, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
@@ -45,9 +46,10 @@ async function send(response, body, { latency = 0, bytesPerSecond = 0 }) {
 // Serves `folder` on a free local port; resolves to { url, close }. Options make the link slow:
 // `latency` (ms before each response), `bytesPerSecond` (trickled bodies), and `hold(path)`, which
 // may return a promise that the response for that path waits for. `respond(path, body, response)`
-// may answer a request itself (with the file's bytes at hand) and return true.
+// may answer a request itself (with the file's bytes at hand) and return true. `compress` sends
+// gzipped bodies to a browser that takes them, as a web host would.
 export function serve(folder, {
-  latency = 0, bytesPerSecond = 0, hold = () => undefined, respond = () => false,
+  latency = 0, bytesPerSecond = 0, hold = () => undefined, respond = () => false, compress = false,
 } = {}) {
   const server = createServer(async (request, response) => {
     const path = normalize(decodeURIComponent(new URL(request.url, 'http://x').pathname));
@@ -65,6 +67,10 @@ export function serve(folder, {
     }
     await hold(path);
     const type = types[extname(file)] ?? 'application/octet-stream';
+    if (compress && /\bgzip\b/.test(request.headers['accept-encoding'] ?? '')) {
+      body = gzipSync(body, { level: 9 });
+      response.setHeader('Content-Encoding', 'gzip');
+    }
     response.writeHead(200, { 'Content-Type': type, 'Content-Length': body.length });
     await send(response, body, { latency, bytesPerSecond });
   });
@@ -261,9 +267,18 @@ export async function waitForState(page, state, timeout = 30000) {
     state);
 }
 
-// The start screen says "start" once the intro has loaded and a gesture would start it.
+// The start screen says "start" once the intro has loaded and is prepared, so that a gesture
+// starts it.
 export async function waitUntilReady(page) {
   await waitForState(page, 'start', 60000);
+}
+
+// Once loaded, the page prepares the intro's set-up before any gesture: it then says "start", or
+// "failed" at once where set-up stops (a damaged resource, no WebGL). Returns which.
+export async function waitUntilPrepared(page) {
+  await page.waitForFunction(() => ['start', 'failed'].includes(document.body.dataset.state),
+    { timeout: 60000 });
+  return stateOf(page);
 }
 
 // Resolves once the intro has run `count` passes of the frame loop in this run.

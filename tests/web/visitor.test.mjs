@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
   builtSite, damagedSite, launchBrowser, openPage, removeSite, serve, stateOf, waitForPasses,
-  waitForState, waitUntilReady,
+  waitForState, waitUntilPrepared, waitUntilReady,
 } from './site.mjs';
 
 const sleep = (ms) => new Promise((wait) => setTimeout(wait, ms));
@@ -43,8 +43,10 @@ const notePlayedSound = (page) => page.evaluate(() => {
   window.playedContext = Module.SDL2.audioContext;
 });
 async function assertPlayedSoundClosed(page) {
-  assert.equal(await page.evaluate(() => window.playedContext.state), 'closed',
-    'the sound the run played with was not closed');
+  // Closing settles on its own time too, later while the page sets up the next run.
+  await page.waitForFunction(() => window.playedContext.state === 'closed', { timeout: 2000 })
+    .catch(async () => assert.equal(await page.evaluate(() => window.playedContext.state),
+      'closed', 'the sound the run played with was not closed'));
   // Suspending takes its own time: Firefox may start the new context before it settles.
   await page.waitForFunction(() => Module.SDL2?.audioContext?.state !== 'running',
     { timeout: 2000 }).catch(() => assert.fail('a sound context runs on the end screen; ' +
@@ -191,7 +193,8 @@ describe('a gesture made while loading', () => {
           assert.fail(`try ${attempt}: the click was lost (state "${await stateOf(page)}", ` +
             `hint "${await hintOf(page)}"); a gesture while loading must be kept in page.js`);
         });
-        assert.equal(await reportOf(page), 'panic: Couldn\'t open resources/font3.png');
+        assert.equal(await reportOf(page),
+          'panic: Couldn\'t open resources/font3.png\nwhile loading resources/font3.png');
         const advice = await page.$eval('#advice', (text) => text.textContent);
         assert.match(advice, /Reloading/);
         assert.doesNotMatch(advice, /WebGL/, 'a damaged file is not a WebGL problem');
@@ -442,8 +445,10 @@ describe('many plays in a row', () => {
         await page.keyboard.press('Escape');
         await waitForState(page, 'ended');
       };
+      // Counted once the next run is set up, as the page does while it waits for a gesture.
       // Collects garbage where the DevTools protocol can, so that "alive" means kept alive.
       const count = async () => {
+        await page.waitForFunction(() => window.marshWaltzPacing.prepared, { timeout: 30000 });
         if (devTools()) {
           const session = await page.createCDPSession();
           await session.send('HeapProfiler.collectGarbage');
@@ -492,22 +497,23 @@ describe('a browser without WebGL', () => {
     await plainBrowser?.close();
   });
 
-  test('keeps SDL\'s report, says in words that WebGL is off, advises what helps, and leaves ' +
-    'full screen', async () => {
+  test('keeps SDL\'s report, says in words that WebGL is off, advises what helps, and stays out ' +
+    'of full screen after a key press', async () => {
     const server = await serve(builtSite);
     try {
       const { page } = await openPage(plainBrowser, server.url);
-      await waitUntilReady(page);
+      await waitUntilPrepared(page);
       await page.keyboard.press(' ');
       await waitForState(page, 'failed');
-      assert.equal(await reportOf(page), 'panic: Couldn\'t find matching render driver');
+      assert.equal(await reportOf(page),
+        'panic: Couldn\'t find matching render driver\nwhile making the renderer');
       const words = await page.$eval('#failed', (panel) => panel.innerText);
       assert.match(words, /WebGL turned off, or cannot use it/,
         'the page did not say that WebGL is what is missing');
       assert.match(words, /another browser/);
       assert.doesNotMatch(words, /Reload the page to try again/,
         'reloading alone cannot bring WebGL back; do not advise it');
-      // The full-screen request of the gesture is answered after the failure: it must be left.
+      // Set-up fails before any gesture; a later one must not take the page to full screen.
       await sleep(1000);
       assert.equal(await inFullScreen(page), false, 'the page stayed in full screen after failing');
       await page.close();

@@ -139,6 +139,13 @@ function loadIntro({ failed, progress, slow }) {
     });
   }
 
+  // The served files are asked for once the start screen has painted (a hidden page paints
+  // nothing; then a moment later): on a slow link they would otherwise hold back its first paint.
+  const painted = new Promise((resolve) => {
+    requestAnimationFrame(() => setTimeout(resolve));
+    setTimeout(resolve, 100);
+  });
+
   // The file's bytes as a checked stream, and whether the server calls it WebAssembly.
   async function open(name) {
     if (manifest.single) {
@@ -150,6 +157,7 @@ function loadIntro({ failed, progress, slow }) {
       }
       return { ...checked(name, embedded(name), 'it is cut short or damaged'), wasmType: false };
     }
+    await painted;
     if (fromDisk) {
       return { ...checked(name, await fromFile(name), 'it could not be read whole'),
         wasmType: false };
@@ -254,7 +262,7 @@ function loadIntro({ failed, progress, slow }) {
     }
     script.onload = ran;
     script.onerror = () => stop('intro.js', `the server refused it, or ${damagedScript}`);
-    document.body.append(script);
+    painted.then(() => document.body.append(script));
   }
 
   // Nothing waits silently: a file whose bytes stop coming is named, until they come again.

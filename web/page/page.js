@@ -5,7 +5,9 @@
 'use strict';
 /* global sound, fullScreen, loadIntro */
 
-const pacing = { gestureAt: 0, firstPassAt: 0, passes: 0 };
+// For the benchmark and the tests: the gesture and the first pass of the latest run, its passes so
+// far, and whether the next run is set up, waiting for its gesture.
+const pacing = { gestureAt: 0, firstPassAt: 0, passes: 0, prepared: false };
 window.marshWaltzPacing = pacing;
 
 const hint = document.getElementById('hint');
@@ -96,13 +98,16 @@ function stopped() {
   sound.drop();
 }
 
-// What the start gesture would otherwise wait for, made ready while the page waits: creating the
-// canvas's WebGL context with its extensions took much of a first start, and SDL takes it as it
-// is. The attributes are those SDL's renderer asks for (getContext hands the first context back,
-// whatever a later caller asks). SDL_Init's joystick part asks for gamepads.
-function warmUpGraphics() {
-  const gl = Module.canvas.getContext('webgl',
+// The canvas's WebGL context, made ahead of SDL, which takes it as it is. The attributes are those
+// SDL's renderer asks for (getContext hands the first context back, whatever a later caller asks).
+function makeGraphics() {
+  return Module.canvas.getContext('webgl',
     { alpha: false, depth: true, stencil: false, antialias: false });
+}
+
+// Its extensions, which SDL would otherwise switch on as it takes the context; SDL_Init's joystick
+// part asks for gamepads.
+function warmUpGraphics(gl) {
   for (const extension of gl?.getSupportedExtensions() ?? []) {
     if (!extension.includes('lose_context') && !extension.includes('debug')) {
       gl.getExtension(extension);
@@ -111,25 +116,55 @@ function warmUpGraphics() {
   navigator.getGamepads?.();
 }
 
+// One task later, and once the page has painted (a hidden page paints nothing; then a moment later).
+function nextPaint() {
+  return new Promise((painted) => {
+    const later = () => setTimeout(painted);
+    requestAnimationFrame(later);
+    setTimeout(later, 100);
+  });
+}
+
+// The next run made ready while the page waits for a gesture, so that the gesture has only to
+// resume the sound, ask for full screen and start the passes: making the WebGL context, SDL's
+// re-sizing of the canvas, linking the renderer's programs and taking in the textures were most of
+// a first start. The sound context comes first, suspended, as SDL opens its sound on it and starts
+// the music there (web/web_main.cpp). Each step is a task of its own, after the page has painted,
+// so that the page keeps answering. A gesture that comes first prepares the rest at once.
+async function prepare() {
+  await sound.make();
+  await nextPaint();
+  const gl = makeGraphics();
+  await nextPaint();
+  warmUpGraphics(gl);
+  await nextPaint();
+  Module._marshWaltzPrepare();
+  await nextPaint();
+  Module._marshWaltzWarmUp();
+}
+
 // Each state: the panel it shows (the canvas shows while playing), and what it does on entry.
 const states = {
   loading: { panel: 'start', enter() {} },
-  // Loaded, waiting for a gesture, with the sound context ready for it.
+  // Loaded and prepared, waiting for a gesture.
   start: {
     panel: 'start',
     enter() {
       hint.textContent = words.start;
-      warmUpGraphics();
-      sound.make();
       startIfAskedWhileLoading();
     },
   },
-  playing: { panel: null, enter() {} },
+  playing: {
+    panel: null,
+    enter() {
+      pacing.prepared = false;
+    },
+  },
   ended: {
     panel: 'ended',
     enter() {
       stopped();
-      sound.make();
+      prepare();
       // Once its panel shows: a hidden button takes no focus.
       again.focus();
     },
@@ -186,10 +221,21 @@ function showSlow(names) {
   }
 }
 
+// What the intro tells the page: a state to show, or how far getting the next run ready has come.
+const steps = {
+  loaded: prepare,
+  prepared() {
+    pacing.prepared = true;
+    if (state() === 'loading') {
+      show('start');
+    }
+  },
+};
+
 // Read by intro.js, which the page loads after this script.
 window.Module = {
   canvas: document.getElementById('canvas'),
-  onIntroState: show,
+  onIntroState: (name, ...details) => (steps[name] ?? show.bind(null, name))(...details),
   onIntroPass(passes) {
     pacing.passes = passes;
     if (passes === 1) {
@@ -242,6 +288,15 @@ function onGesture(event) {
   }
 }
 window.addEventListener('keydown', onGesture, true);
+// SDL is set up before the gesture and listens for keys on the window, where it would keep Tab and
+// some other keys from the browser. Until the intro plays, keys are the page's alone.
+for (const type of ['keydown', 'keypress', 'keyup']) {
+  window.addEventListener(type, (event) => {
+    if (state() !== 'playing') {
+      event.stopPropagation();
+    }
+  }, true);
+}
 window.addEventListener('click', onGesture, true);
 again.addEventListener('click', () => {
   if (state() === 'ended' && !tapEnded) {

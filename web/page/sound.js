@@ -9,17 +9,18 @@ const sound = (() => {
   const current = () => Module.SDL2?.audioContext;
 
   return {
-    // A suspended context for the next run, unless one is waiting already. A page that has had a
+    // A suspended context for the next run, unless one is waiting already; settles once it is
+    // suspended, as SDL's sound may then open on it and pull no sample. A page that has had a
     // gesture may get one the browser starts on its own (Firefox does so a moment later): it waits
     // suspended all the same.
     make() {
       if (current() || typeof AudioContext === 'undefined') {
-        return;
+        return Promise.resolve();
       }
       Module.SDL2 ??= {};
       const context = new AudioContext();
       Module.SDL2.audioContext = context;
-      context.suspend().catch(() => {});
+      return context.suspend().catch(() => {});
     },
 
     // Inside a gesture: browsers let sound start only there.
