@@ -109,10 +109,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void marshWaltzWarmUp() {
         return;
     }
     try {
-        during("playing", [] {
-            drawFrame(run->scene, greeting(), ScreenWidth / 2, 0);
-            startFrameLoop();
-        });
+        during("drawing a first frame",
+               [] { drawFrame(run->scene, greeting(), ScreenWidth / 2, 0); });
     } catch (const std::exception& failure) {
         fail(failure);
         return;
