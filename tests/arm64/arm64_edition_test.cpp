@@ -15,6 +15,7 @@
 #include <iostream>
 #include <thread>
 
+#include "fatal_report.hpp"
 #include "intro_process.hpp"
 #include "music_level.hpp"
 #include "scene_check.hpp"
@@ -163,7 +164,8 @@ TEST_F(Arm64Intro, AMissingResourceEndsItWithTheFatalReportAndStatusTwo) {
     ASSERT_TRUE(result.finished) << "still running " << StartBound.count()
                                  << " s after start without its background";
     EXPECT_EQ(result.exitStatus, 2) << result.standardError;
-    EXPECT_EQ(firstLine(result.standardError), "panic: Couldn't open resources/rosa.png")
+    EXPECT_EQ(fatalReportIn(result.standardError),
+              "panic: Couldn't open resources/rosa.png\nwhile loading resources/rosa.png")
         << "the whole report:\n"
         << result.standardError;
 }

@@ -111,6 +111,6 @@ status=0
 timeout -s KILL 120 chroot "$root" env -i PATH=/usr/bin:/bin DISPLAY="$DISPLAY" \
     SDL_AUDIODRIVER=dummy marsh-waltz >"$work/out" 2>"$work/err" || status=$?
 ((status == 2)) || { cat "$work/err" >&2; fail "without its background the installed intro ended with $status, not 2"; }
-[[ $(head -1 "$work/err") == "panic: Couldn't open resources/rosa.png" ]] ||
-    { cat "$work/err" >&2; fail "the first line is not the panic line for the missing background"; }
+[[ $(head -2 "$work/err") == "panic: Couldn't open resources/rosa.png"$'\n'"while loading resources/rosa.png" ]] ||
+    { cat "$work/err" >&2; fail "the report is not the two lines for the missing background"; }
 echo "ok: $(basename "$deb") installs in an arm64 Debian 12 and its launcher starts the intro"
