@@ -107,8 +107,11 @@ TEST(NamedInvisibleDriver, RunsAndEndsOnSigterm) {
     ASSERT_TRUE(intro.running()) << intro.wait(0ms).standardError;
     const Clock::time_point askedAt = Clock::now();
     kill(intro.id(), SIGTERM);
-    const IntroResult result = intro.wait(60s);
-    ASSERT_TRUE(result.finished) << "still running 60 s after SIGTERM";
+    // Without vsync the passes run ahead of Mesa's software rasteriser, which then works off its
+    // queue of frames before the quit event is read and the releases finish: about 45 s on two
+    // busy cores. The bound is for a hang, not for speed.
+    const IntroResult result = intro.wait(150s);
+    ASSERT_TRUE(result.finished) << "still running 150 s after SIGTERM";
     std::cout << "ended " << secondsSince(askedAt) << " s after SIGTERM\n";
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.standardError, "");
