@@ -39,7 +39,7 @@ struct Position {
     std::vector<GlyphCopy> visibleGlyphs;
 };
 
-struct Target {
+struct BenchTarget {
     SDL_Surface* surface;
     SDL_Renderer* renderer;
     Scene scene;
@@ -76,7 +76,7 @@ std::vector<GlyphCopy> visibleGlyphsAt(const Counters& counters, std::string_vie
     return copies;
 }
 
-Target makeTarget() {
+BenchTarget makeTarget() {
     SDL_Surface* surface =
         SDL_CreateRGBSurfaceWithFormat(0, ScreenWidth, ScreenHeight, 32, SDL_PIXELFORMAT_RGB888);
     SDL_Renderer* renderer = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
@@ -91,14 +91,14 @@ Target makeTarget() {
     return {surface, renderer, scene};
 }
 
-void fullPass(const Target& target, std::string_view msg, const Position& position) {
+void fullPass(const BenchTarget& target, std::string_view msg, const Position& position) {
     sineCounter = position.counters.sineCounter;
     drawFrame(target.scene, msg, position.counters.textFrameCounter,
               position.counters.spriteFrameCounter);
 }
 
 // The least any program showing this frame must do.
-void floorPass(const Target& target, const Position& position) {
+void floorPass(const BenchTarget& target, const Position& position) {
     SDL_Renderer* renderer = target.renderer;
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
@@ -115,13 +115,13 @@ void floorPass(const Target& target, const Position& position) {
     SDL_RenderPresent(renderer);
 }
 
-void scrollerAlone(const Target& target, std::string_view msg, const Position& position) {
+void scrollerAlone(const BenchTarget& target, std::string_view msg, const Position& position) {
     sineCounter = position.counters.sineCounter;
     renderScrollingTextString(target.renderer, target.scene.fontTexture,
                               ScreenWidth - position.counters.textFrameCounter, TextYPos, msg);
 }
 
-void glyphCopiesAlone(const Target& target, const Position& position) {
+void glyphCopiesAlone(const BenchTarget& target, const Position& position) {
     for (const GlyphCopy& glyph : position.visibleGlyphs) {
         SDL_RenderCopy(target.renderer, target.scene.fontTexture, &glyph.source,
                        &glyph.destination);
@@ -129,7 +129,7 @@ void glyphCopiesAlone(const Target& target, const Position& position) {
 }
 
 // The floor is only a fair comparison if it draws exactly the full pass's pixels.
-bool samePixels(const Target& target, std::string_view msg, const Position& position) {
+bool samePixels(const BenchTarget& target, std::string_view msg, const Position& position) {
     SDL_Surface* surface = target.surface;
     const auto bytes = static_cast<std::size_t>(surface->pitch) * surface->h;
     fullPass(target, msg, position);
@@ -178,7 +178,7 @@ struct AllocationCount {
 
 // A thousand full passes spread over two laps of the scroll, wraps included: every 13th pass is
 // drawn, the others only advance the counters.
-AllocationCount countAllocations(const Target& target, std::string_view msg) {
+AllocationCount countAllocations(const BenchTarget& target, std::string_view msg) {
     constexpr std::uint64_t Passes = 1000;
     constexpr int Stride = 13;
     Counters counters = StartCounters;
@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string msg = lowerText(GreetingText);
-    const Target target = makeTarget();
+    const BenchTarget target = makeTarget();
 
     std::vector<Position> positions;
     for (const std::int64_t pass : MeasuredPasses) {
