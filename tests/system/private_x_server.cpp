@@ -96,6 +96,31 @@ bool managed(const XConnection& x) {
     return present;
 }
 
+// Whether the window manager maps a window it is asked to: it may claim the screen well before it
+// gets to its first map request (on a fresh machine its first start does more), and SDL waits for
+// its window's map without a time limit, so an intro started then would sit unmapped.
+bool mapsWindows(const XConnection& x, std::chrono::seconds bound) {
+    Display* display = x.display();
+    const Window probe =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 16, 16, 0, 0, 0);
+    XSelectInput(display, probe, StructureNotifyMask);
+    XMapWindow(display, probe);
+    XFlush(display);
+    bool mapped = false;
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!mapped && std::chrono::steady_clock::now() < deadline) {
+        XEvent event;
+        if (XCheckTypedWindowEvent(display, probe, MapNotify, &event)) {
+            mapped = true;
+        } else {
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+    XDestroyWindow(display, probe);
+    XSync(display, False);
+    return mapped;
+}
+
 }  // namespace
 
 PrivateXServer::PrivateXServer(int width, int height, bool withWindowManager) {
@@ -119,18 +144,31 @@ PrivateXServer::PrivateXServer(int width, int height, bool withWindowManager) {
     if (!withWindowManager) {
         return;
     }
-    windowManager = startProgram({"openbox"}, displayName);
+    // Now and then openbox claims the screen and then maps nothing, its own start gone wrong; the
+    // intro's window would then never show. A window manager that maps a probe window is kept,
+    // else it is started again.
     const XConnection x(displayName.c_str());
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!managed(x)) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            stopProgram(windowManager);
-            stopProgram(server);
-            throw std::runtime_error(
-                "openbox did not manage the screen within 30 s; "
-                "is the openbox package in?");
+    for (int attempt = 1;; ++attempt) {
+        windowManager = startProgram({"openbox"}, displayName);
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (!managed(x)) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                stopProgram(windowManager);
+                stopProgram(server);
+                throw std::runtime_error(
+                    "openbox did not manage the screen within 30 s; "
+                    "is the openbox package in?");
+            }
+            std::this_thread::sleep_for(50ms);
         }
-        std::this_thread::sleep_for(50ms);
+        if (mapsWindows(x, 10s)) {
+            return;
+        }
+        stopProgram(windowManager);
+        if (attempt == 5) {
+            stopProgram(server);
+            throw std::runtime_error("openbox claimed the screen but mapped no window, 5 times");
+        }
     }
 }
 
