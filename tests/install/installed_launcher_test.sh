@@ -6,7 +6,9 @@ set -euo pipefail
 build=$1
 work=$2
 
-source "$(dirname "$(readlink -f "$0")")/installed_tree.sh"
+here=$(dirname "$(readlink -f "$0")")
+source "$here/installed_tree.sh"
+source "$here/../reliability/run_intro.sh"
 
 installTree "$build" "$work"
 
@@ -28,13 +30,6 @@ icon=$(sed -n 's/^Icon=//p' "$desktop")
 read -r -a menuCommand <<<"$exec"
 [[ -x "$prefix/bin/${menuCommand[0]}" ]] || fail "Exec=$exec does not start the installed launcher"
 [[ -f "$prefix/share/icons/hicolor/48x48/apps/$icon.png" ]] || fail "Icon=$icon is not installed"
-
-# True while the process runs; an ended child not yet waited for is a zombie, not alive.
-isRunning() {
-    local state
-    state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
-    [[ "$state" != Z* ]]
-}
 
 # The intro's window, whether PID is the intro or the launcher of a menu start, its parent.
 windowOf() {
@@ -63,7 +58,7 @@ runUntilEscape() {
         if [[ -n "$window" && -z "$escapeAt" ]]; then
             escapeAt=$((SECONDS + 2))
         elif [[ -n "$window" ]] && ((SECONDS >= escapeAt)); then
-            xdotool key --window "$window" Escape 2>/dev/null || true
+            sendEscape "$window"
             escapeAt=$((SECONDS + 1))
         fi
         sleep 0.2

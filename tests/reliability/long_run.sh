@@ -37,7 +37,8 @@ if [[ $outcome != exit0 ]]; then
     failed=1
 fi
 if ((elapsed < seconds)); then
-    echo "FAIL: the run ended after ${elapsed} s, before Escape at ${seconds} s" >&2
+    echo "FAIL: the run ended after ${elapsed} s, before Escape at ${seconds} s; if it ended" \
+        "with status 0, look for an Escape left held down in the X server by an earlier test" >&2
     failed=1
 fi
 # The disk driver paces itself by the buffer length; allow for a slow start and a busy machine.

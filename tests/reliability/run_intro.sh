@@ -25,6 +25,16 @@ useRuntimeDirectoryIn() {
     export XDG_RUNTIME_DIR=$1/runtime
 }
 
+# Sends Escape to WINDOW. xdotool fakes the press through XTEST while the window has the focus, but
+# sends the release as an event to the window once it has lost it: an intro that ends between the
+# two would leave Escape held down in the X server, and the server's key repeat would then end
+# every later intro on that display at once. So the release is always faked as well; the server
+# drops the release of a key that is not down.
+sendEscape() {
+    xdotool key --window "$1" Escape 2>/dev/null || true
+    xdotool keyup Escape 2>/dev/null || true
+}
+
 # True while the process runs; an ended child that is not yet waited for is a zombie, not alive.
 isRunning() {
     local state
@@ -51,7 +61,7 @@ runIntro() {
             fi
         elif ((SECONDS >= nextEscape)); then
             for window in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true); do
-                xdotool key --window "$window" Escape 2>/dev/null || true
+                sendEscape "$window"
             done
             nextEscape=$((SECONDS + 1))
         fi

@@ -137,6 +137,13 @@ TEST(LosslessVideo, HoldsTheIntrosOwnPassesPixelForPixelFirstSecondMiddleAndLast
     }
 }
 
+// True once the child has ended by itself: a zombie until finish() waits for it.
+bool hasEnded(pid_t pid) {
+    const std::string stat = readWhole("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t name = stat.rfind(')');
+    return name == std::string::npos || stat.compare(name + 2, 1, "Z") == 0;
+}
+
 // The desktop intro on the test's X server recording through SDL's disk driver, from the start of
 // its music (the device writes silence before it; the music starts on a buffer boundary) for
 // `samples` stereo samples.
@@ -152,7 +159,9 @@ std::string desktopRecording(std::int64_t samples, const std::string& delay) {
     std::string sound;
     const auto deadline = std::chrono::steady_clock::now() + 120s;
     std::size_t start = std::string::npos;
-    while (std::chrono::steady_clock::now() < deadline) {
+    bool endedByItself = false;
+    while (std::chrono::steady_clock::now() < deadline && !endedByItself) {
+        endedByItself = hasEnded(intro.pid);
         std::this_thread::sleep_for(50ms);
         std::error_code error;
         if (fs::file_size(recording, error) < 4096 || error) {
@@ -165,10 +174,15 @@ std::string desktopRecording(std::int64_t samples, const std::string& delay) {
             break;
         }
     }
+    endedByItself = endedByItself || hasEnded(intro.pid);
     kill(intro.pid, SIGTERM);
     const Ended ended = finish(intro, 30);
     EXPECT_EQ(ended.status, 0) << "the desktop intro did not end cleanly on SIGTERM:\n"
                                << ended.standardError;
+    EXPECT_FALSE(endedByItself)
+        << "the desktop intro ended by itself before its music was recorded: an Escape key held "
+           "down in the test's X server (a press with no release from an earlier test) ends "
+           "every intro started there";
     if (start == std::string::npos) {
         ADD_FAILURE() << "the desktop intro recorded no music; is the test's X server up?";
         return {};
