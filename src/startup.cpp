@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 #include <SDL_mixer.h>
 
+#include <memory>
 #include <string>
 
 #include "constants.hpp"
@@ -33,9 +34,8 @@ SDL_Point windowSizeForTheSwitch() {
     return {mode.w, mode.h};
 }
 
-// A window, full screen where the target asks for it, and its renderer with vertical sync, the
-// intro's only clock.
-SDL_Renderer* openWindow(ReleaseList& releases, Target target) {
+// A window, full screen where the target asks for it.
+SDL_Window* openWindow(ReleaseList& releases, Target target) {
     const bool switchMode = target == Target::FullScreenWindow;
     // In a browser there is no mode switch: the canvas keeps 1920 x 1080 and the page scales it.
     const SDL_Point windowSize =
@@ -54,7 +54,11 @@ SDL_Renderer* openWindow(ReleaseList& releases, Target target) {
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
     }
     releases.push([window] { SDL_DestroyWindow(window); });
+    return window;
+}
 
+// The window's renderer, with vertical sync: the intro's only clock.
+SDL_Renderer* openRenderer(ReleaseList& releases, SDL_Window* window) {
     SDL_Renderer* renderer = during("making the renderer", [&] {
         SDL_Renderer* made =
             SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
@@ -96,69 +100,110 @@ SDL_Texture* loadPicture(ReleaseList& releases, SDL_Renderer* renderer, const ch
 
 }  // namespace
 
+std::vector<SetUpStep> setUpSteps(ReleaseList& releases, const SetUpChoices& choices,
+                                  Scene& scene) {
+    // What one step hands to a later one, beside the scene.
+    struct Between {
+        SDL_Window* window = nullptr;
+        Mix_Music* music = nullptr;
+    };
+    const auto between = std::make_shared<Between>();
+    return {
+        [&releases, choices] {
+            during("starting SDL", [&] {
+                if (SDL_Init(SdlSubsystems) != 0) {
+                    panicWithSdlError();
+                }
+                releases.push(SDL_Quit);
+            });
+            during("opening the display", choices.afterSdlStarted);
+        },
+        // Exactly PNG and nothing else; the report carries the returned set itself.
+        [&releases] {
+            during("starting SDL_image", [&] {
+                const int imageFormats = IMG_Init(IMG_INIT_PNG);
+                if (imageFormats != IMG_INIT_PNG) {
+                    throw Panic(std::to_string(imageFormats));
+                }
+                releases.push(IMG_Quit);
+            });
+        },
+        [&releases, choices] {
+            during("opening the audio device", [&] {
+                if (Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 1024) < 0) {
+                    panicWithSdlError();
+                }
+                releases.push(Mix_CloseAudio);
+                choices.afterAudioOpened();
+            });
+        },
+        // The music is an XM module, so the tracker decoder is the one that must be there.
+        [&releases] {
+            during("starting SDL_mixer's module decoder", [&] {
+                if ((Mix_Init(MIX_INIT_MOD) & MIX_INIT_MOD) != MIX_INIT_MOD) {
+                    panicWithSdlError();
+                }
+                releases.push(Mix_Quit);
+            });
+        },
+        // The target: a window, or the offscreen frame with its renderer.
+        [&releases, &scene, target = choices.target, between] {
+            if (target == Target::OffscreenSurface) {
+                scene.renderer = openOffscreenSurface(releases, scene.offscreen);
+            } else {
+                between->window = openWindow(releases, target);
+            }
+        },
+        // A window's renderer: in a browser one of the longer steps, so a step of its own.
+        [&releases, &scene, between] {
+            if (between->window) {
+                scene.renderer = openRenderer(releases, between->window);
+            }
+            // Nearest, whatever the environment asks: the stretched background stays sharp at
+            // 1920 x 1080, and scaled pixel art keeps hard edges and its own colours. Read when
+            // each texture is made.
+            SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+            during("making the renderer", [&] { fitSceneToOutput(scene.renderer); });
+        },
+        [&releases, &scene] {
+            scene.backgroundTexture =
+                loadPicture(releases, scene.renderer, "resources/rosa.png", false);
+        },
+        [&releases, &scene] {
+            scene.fontTexture = loadPicture(releases, scene.renderer, "resources/font3.png", true);
+        },
+        [&releases, &scene] {
+            scene.spriteTexture =
+                loadPicture(releases, scene.renderer, "resources/plover2.png", true);
+        },
+        [&releases, between] {
+            constexpr const char* MusicPath = "resources/quietharbour.xm";
+            Mix_Music* music = during("loading resources/quietharbour.xm", [&] {
+                requireRegularFile(MusicPath);
+                Mix_Music* loaded = Mix_LoadMUS(MusicPath);
+                if (!loaded) {
+                    panicWithSdlError();
+                }
+                return loaded;
+            });
+            // Freed while still playing: nothing halts it first.
+            releases.push([music] { Mix_FreeMusic(music); });
+            between->music = music;
+        },
+        [between] {
+            during("starting the music", [&] {
+                if (Mix_PlayMusic(between->music, -1) == -1) {
+                    panicWithSdlError();
+                }
+            });
+        },
+    };
+}
+
 Scene setUp(ReleaseList& releases, const SetUpChoices& choices) {
-    during("starting SDL", [&] {
-        if (SDL_Init(SdlSubsystems) != 0) {
-            panicWithSdlError();
-        }
-        releases.push(SDL_Quit);
-    });
-    during("opening the display", choices.afterSdlStarted);
-
-    // Exactly PNG and nothing else; the report carries the returned set itself.
-    during("starting SDL_image", [&] {
-        const int imageFormats = IMG_Init(IMG_INIT_PNG);
-        if (imageFormats != IMG_INIT_PNG) {
-            throw Panic(std::to_string(imageFormats));
-        }
-        releases.push(IMG_Quit);
-    });
-
-    during("opening the audio device", [&] {
-        if (Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 1024) < 0) {
-            panicWithSdlError();
-        }
-        releases.push(Mix_CloseAudio);
-        choices.afterAudioOpened();
-    });
-
-    // The music is an XM module, so the tracker decoder is the one that must be there.
-    during("starting SDL_mixer's module decoder", [&] {
-        if ((Mix_Init(MIX_INIT_MOD) & MIX_INIT_MOD) != MIX_INIT_MOD) {
-            panicWithSdlError();
-        }
-        releases.push(Mix_Quit);
-    });
-
-    SDL_Surface* offscreen = nullptr;
-    SDL_Renderer* renderer = choices.target == Target::OffscreenSurface
-                                 ? openOffscreenSurface(releases, offscreen)
-                                 : openWindow(releases, choices.target);
-    // Nearest, whatever the environment asks: the stretched background stays sharp at 1920 x 1080,
-    // and scaled pixel art keeps hard edges and its own colours. Read when each texture is made.
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    during("making the renderer", [&] { fitSceneToOutput(renderer); });
-
-    SDL_Texture* backgroundTexture = loadPicture(releases, renderer, "resources/rosa.png", false);
-    SDL_Texture* fontTexture = loadPicture(releases, renderer, "resources/font3.png", true);
-    SDL_Texture* spriteTexture = loadPicture(releases, renderer, "resources/plover2.png", true);
-
-    constexpr const char* MusicPath = "resources/quietharbour.xm";
-    Mix_Music* music = during("loading resources/quietharbour.xm", [&] {
-        requireRegularFile(MusicPath);
-        Mix_Music* loaded = Mix_LoadMUS(MusicPath);
-        if (!loaded) {
-            panicWithSdlError();
-        }
-        return loaded;
-    });
-    // Freed while still playing: nothing halts it first.
-    releases.push([music] { Mix_FreeMusic(music); });
-    during("starting the music", [&] {
-        if (Mix_PlayMusic(music, -1) == -1) {
-            panicWithSdlError();
-        }
-    });
-
-    return {renderer, backgroundTexture, fontTexture, spriteTexture, offscreen};
+    Scene scene;
+    for (const SetUpStep& step : setUpSteps(releases, choices, scene)) {
+        step();
+    }
+    return scene;
 }

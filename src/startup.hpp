@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <functional>
+#include <vector>
 
 #include "release_list.hpp"
 
@@ -39,6 +40,14 @@ struct Scene {
     SDL_Surface* offscreen = nullptr;
 };
 
-// Throws a Panic on the first step that fails, saying which step; the releases pushed so far stay
-// on the list.
+// One step of set-up: starting a library, opening the target, loading one file. Throws a Panic
+// if it fails, saying which step; the releases pushed so far stay on the list.
+using SetUpStep = std::function<void()>;
+
+// Set-up as its steps in order, filling `scene` as they run. Each refers to `releases`, `scene`
+// and what the steps before it made, so all three must outlive it. The browser runs one step per
+// task, so that its page keeps answering while it prepares.
+std::vector<SetUpStep> setUpSteps(ReleaseList& releases, const SetUpChoices& choices, Scene& scene);
+
+// Every step at once.
 Scene setUp(ReleaseList& releases, const SetUpChoices& choices = {});

@@ -1,5 +1,5 @@
 // The browser shell. Once the intro's files are in place the page has it prepare a run: the core's
-// whole set-up, and one frame drawn on the still hidden canvas so that the browser has compiled
+// whole set-up, a step at a time, and one frame drawn on the still hidden canvas so that the browser has compiled
 // the renderer's programs and taken the textures in. The sound context it opens waits suspended.
 // The visitor's gesture then only starts the passes, each animation frame running one, while the
 // page resumes the sound and asks for full screen. The end or a fatal failure runs the releases and
@@ -9,10 +9,12 @@
 #include <SDL.h>
 #include <emscripten.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "constants.hpp"
 #include "frame_loop.hpp"
@@ -29,6 +31,9 @@ namespace {
 struct Run {
     ReleaseList releases;
     Scene scene{};
+    // Set-up's steps, and how many have run.
+    std::vector<SetUpStep> steps;
+    std::size_t stepsRun = 0;
     Counters counters{};
     long passes = 0;
     bool playing = false;
@@ -36,6 +41,11 @@ struct Run {
 
 std::optional<Run> run;
 bool failed = false;
+
+// Set up to its last step, ready for a warm-up frame or a gesture.
+bool prepared() {
+    return run && run->stepsRun == run->steps.size();
+}
 
 const std::string& greeting() {
     static const std::string text = lowerText(GreetingText);
@@ -88,16 +98,24 @@ void pass() {
 // Set-up for the next run, before any gesture: it needs neither sound nor full screen. SDL opens
 // its sound on the context the page made and keeps suspended (web/page/sound.js), so the music
 // starts here and yet pulls no sample, and so is heard from its first note, until the gesture
-// resumes it. A failure shows its report at once.
-extern "C" EMSCRIPTEN_KEEPALIVE void marshWaltzPrepare() {
-    if (run || failed) {
-        return;
+// resumes it. One step a call, so that the page can answer in between; true once nothing is
+// left to do. A failure shows its report at once.
+extern "C" EMSCRIPTEN_KEEPALIVE bool marshWaltzPrepare() {
+    if (failed) {
+        return true;
     }
     try {
-        run.emplace();
-        run->scene = setUp(run->releases, {.target = Target::Window});
+        if (!run) {
+            run.emplace();
+            run->steps = setUpSteps(run->releases, {.target = Target::Window}, run->scene);
+        }
+        if (run->stepsRun < run->steps.size()) {
+            run->steps[run->stepsRun++]();
+        }
+        return run->stepsRun == run->steps.size();
     } catch (const std::exception& failure) {
         fail(failure);
+        return true;
     }
 }
 
@@ -105,7 +123,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void marshWaltzPrepare() {
 // the browser compiles and links the renderer's programs, and takes the textures in, on their
 // first use. The greeting stands in the picture so that every program is used.
 extern "C" EMSCRIPTEN_KEEPALIVE void marshWaltzWarmUp() {
-    if (!run || run->playing) {
+    if (!prepared() || run->playing) {
         return;
     }
     try {
@@ -120,10 +138,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void marshWaltzWarmUp() {
 
 // Called by the page inside the start gesture's own event handler, or while the browser still
 // counts that gesture as just made: browsers grant full screen and sound only then, and the page
-// sees to both. A run not yet prepared is prepared here.
+// sees to both. A run not yet prepared is prepared here, all its steps at once.
 extern "C" EMSCRIPTEN_KEEPALIVE void marshWaltzStart() {
-    marshWaltzPrepare();
-    if (!run || run->playing) {
+    while (!marshWaltzPrepare()) {
+    }
+    if (!prepared() || run->playing) {
         return;
     }
     // Whatever SDL saw while the page waited (the pointer, the window) is no part of this run.

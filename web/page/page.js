@@ -116,6 +116,38 @@ function warmUpGraphics(gl) {
   navigator.getGamepads?.();
 }
 
+// A browser's first WebGL context also brings up its graphics side, which takes long (about half a
+// second with a software renderer) and would hold the page up. A worker's context takes that wait
+// off the page's thread; the canvas's own then comes at once. Settles once the worker has drawn,
+// at once where a worker cannot, and after two seconds whatever happens.
+function warmUpGraphicsElsewhere() {
+  return new Promise((done) => {
+    let worker;
+    const finish = () => {
+      worker?.terminate();
+      done();
+    };
+    try {
+      const source = 'new OffscreenCanvas(1, 1).getContext("webgl"); postMessage(0);';
+      const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+      worker = new Worker(url);
+      URL.revokeObjectURL(url);
+      worker.onmessage = finish;
+      worker.onerror = finish;
+      setTimeout(finish, 2000);
+    } catch {
+      finish();
+    }
+  });
+}
+
+// One task later, so that the page can answer what came meanwhile.
+function nextTask() {
+  return new Promise((next) => {
+    setTimeout(next);
+  });
+}
+
 // One task later, and once the page has painted (a hidden page paints nothing; then a moment later).
 function nextPaint() {
   return new Promise((painted) => {
@@ -129,17 +161,21 @@ function nextPaint() {
 // resume the sound, ask for full screen and start the passes: making the WebGL context, SDL's
 // re-sizing of the canvas, linking the renderer's programs and taking in the textures were most of
 // a first start. The sound context comes first, suspended, as SDL opens its sound on it and starts
-// the music there (web/web_main.cpp). Each step is a task of its own, after the page has painted,
-// so that the page keeps answering. A gesture that comes first prepares the rest at once.
+// the music there (web/web_main.cpp). Each step is a task of its own, SDL's set-up one step of it
+// at a time, after the page has painted, so that the page keeps answering. A gesture that comes
+// first prepares the rest at once.
 async function prepare() {
+  await nextTask();
   await sound.make();
+  await warmUpGraphicsElsewhere();
   await nextPaint();
   const gl = makeGraphics();
-  await nextPaint();
+  await nextTask();
   warmUpGraphics(gl);
-  await nextPaint();
-  Module._marshWaltzPrepare();
-  await nextPaint();
+  do {
+    await nextTask();
+  } while (!Module._marshWaltzPrepare());
+  await nextTask();
   Module._marshWaltzWarmUp();
 }
 
