@@ -139,11 +139,22 @@ function loadIntro({ failed, progress, slow }) {
     });
   }
 
-  // The served files are asked for once the start screen has painted (a hidden page paints
-  // nothing; then a moment later): on a slow link they would otherwise hold back its first paint.
+  // The served files are asked for once the start screen has painted, that is once the browser
+  // has shown its first picture (a hidden page paints nothing, and a browser that does not say
+  // when it has painted gets a moment): on a slow link they would otherwise hold back its first
+  // paint.
   const painted = new Promise((resolve) => {
-    requestAnimationFrame(() => setTimeout(resolve));
-    setTimeout(resolve, 100);
+    try {
+      new PerformanceObserver((entries, observer) => {
+        if (entries.getEntriesByName('first-contentful-paint').length > 0) {
+          observer.disconnect();
+          resolve();
+        }
+      }).observe({ type: 'paint', buffered: true });
+    } catch {
+      requestAnimationFrame(() => setTimeout(resolve));
+    }
+    setTimeout(resolve, document.hidden ? 100 : 1000);
   });
 
   // The file's bytes as a checked stream, and whether the server calls it WebAssembly.
