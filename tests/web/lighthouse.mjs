@@ -26,6 +26,15 @@ try {
     'cumulative-layout-shift', 'speed-index'];
   console.log(`  ${metrics.map((id) => `${lhr.audits[id].title} ${lhr.audits[id].displayValue}`)
     .join(', ')}`);
+  // What the two weightiest figures come from: the element painted last, and the long tasks.
+  const largest = lhr.audits['largest-contentful-paint-element']?.details?.items?.[0]?.items?.[0];
+  if (largest?.node) {
+    console.log(`  largest paint: ${largest.node.snippet}`);
+  }
+  for (const task of lhr.audits['long-tasks']?.details?.items ?? []) {
+    console.log(`  long task: ${Math.round(task.duration)} ms at ${Math.round(task.startTime)} ms` +
+      ` (${task.url})`);
+  }
   for (const category of Object.values(lhr.categories)) {
     for (const { id } of category.auditRefs) {
       const audit = lhr.audits[id];
