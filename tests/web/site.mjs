@@ -195,7 +195,8 @@ export async function launchBrowser({ webgl = true } = {}) {
         executablePath: '/usr/bin/firefox-esr',
         headless: false,
         defaultViewport: { width: Width, height: Height, deviceScaleFactor: 1 },
-        args: [`--width=${Width}`, `--height=${Height}`],
+        // The browser's own memory reports need its privileged side (memoryAfterGarbage).
+        args: [`--width=${Width}`, `--height=${Height}`, '--remote-allow-system-access'],
         env: { ...process.env, DISPLAY: screen.display, PULSE_SERVER: sound.server },
         extraPrefsFirefox: {
           // Software rendering on Xvfb would otherwise keep WebGL off.
@@ -231,6 +232,61 @@ export async function launchBrowser({ webgl = true } = {}) {
     rmSync(profile, { recursive: true, force: true });
   };
   return browser;
+}
+
+// Firefox's memory after a full garbage collection in every process, from its own memory reports
+// (those about:memory shows), read on its privileged side: `page`, what the window at `url` holds
+// (its JavaScript, the intro's WebAssembly memory among it, its DOM and layout), apart from
+// `pageCode`, the engine's compiled code and lookup caches for it, which it keeps or drops as it
+// sees fit; `webgl`, the browser's side of the page's WebGL objects; and `processScript`, the
+// JavaScript heap of the whole content process, the test driver's own scripts there included.
+// In bytes. The collection is a script run in each process, ahead of the
+// report requests on the same channel, so it is done before they are answered.
+export async function memoryAfterGarbage(browser, url) {
+  const { connection } = browser;
+  const tree = await connection.send('browsingContext.getTree', { 'moz:scope': 'chrome' });
+  const reports = async (windowPrefix) => {
+    /* global Cc, Ci, Cu, Services */
+    Services.ppmm.loadProcessScript(
+      'data:,Cu.forceGC();Cu.forceCC();Cu.forceShrinkingGC();', false);
+    Cu.forceGC();
+    const manager = Cc['@mozilla.org/memory-reporter-manager;1']
+      .getService(Ci.nsIMemoryReporterManager);
+    const all = [];
+    await new Promise((done) => {
+      manager.getReports((process, path, kind, units, amount) => {
+        all.push({ process, path, amount });
+      }, null, done, null, false);
+    });
+    const pageProcess = all.find(({ path }) => path.startsWith(windowPrefix))?.process;
+    const sum = (wanted) => all.filter(wanted).reduce((total, { amount }) => total + amount, 0);
+    const ofPage = ({ process, path }) => process === pageProcess && path.startsWith(windowPrefix);
+    const code = new RegExp('/(code|jit-[^/]*|cacheir-stubs|baseline-[^/]*|ion-[^/]*|' +
+      'unused-gc-things|gc-heap-arena-admin)(/|$)|/property-maps/malloc-heap/tables');
+    return JSON.stringify({
+      page: sum((report) => ofPage(report) && !code.test(report.path)),
+      pageCode: sum((report) => ofPage(report) && code.test(report.path)),
+      webgl: sum(({ path }) => path.startsWith('explicit/webgl/')),
+      processScript: sum(({ process, path }) => process === pageProcess &&
+        path.startsWith('js-main-runtime-gc-heap-committed/used/')),
+      found: pageProcess !== undefined,
+    });
+  };
+  // Report paths write an address's slashes as backslashes.
+  const windowPrefix = `explicit/window-objects/top(${url.replaceAll('/', '\\')},`;
+  const answer = await connection.send('script.evaluate', {
+    expression: `(${reports})(${JSON.stringify(windowPrefix)})`,
+    target: { context: tree.result.contexts[0].context },
+    awaitPromise: true,
+  });
+  if (answer.result.type !== 'success') {
+    throw new Error(`Firefox's memory reports could not be read: ${JSON.stringify(answer.result)}`);
+  }
+  const figures = JSON.parse(answer.result.result.value);
+  if (!figures.found) {
+    throw new Error(`Firefox's memory reports name no window at ${url}`);
+  }
+  return figures;
 }
 
 // Opens `url` in a new tab and records its console errors and failed requests.

@@ -6,8 +6,8 @@ import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  builtSite, damagedSite, launchBrowser, openPage, removeSite, serve, stateOf, waitForPasses,
-  waitForState, waitUntilPrepared, waitUntilReady,
+  builtSite, damagedSite, launchBrowser, memoryAfterGarbage, openPage, removeSite, serve, stateOf,
+  waitForPasses, waitForState, waitUntilPrepared, waitUntilReady,
 } from './site.mjs';
 
 const sleep = (ms) => new Promise((wait) => setTimeout(wait, ms));
@@ -21,7 +21,8 @@ after(async () => {
 });
 
 // Some cases need what only the Chrome DevTools Protocol offers (touch emulation, garbage
-// collection on demand); they say so and leave that part out elsewhere.
+// collection on demand); they say so and leave that part out elsewhere. Firefox has garbage
+// collection and memory reports of its own (memoryAfterGarbage).
 const devTools = () => browser.protocol === 'cdp';
 
 // A response that waits until the test lets it go.
@@ -431,7 +432,7 @@ function countListenersAndContexts() {
 }
 
 describe('many plays in a row', () => {
-  test('ten plays leave the listeners and audio contexts that one play leaves', async (t) => {
+  test('ten plays leave the listeners, audio contexts and memory one play leaves', async (t) => {
     const server = await serve(builtSite);
     const page = await browser.newPage();
     try {
@@ -445,17 +446,24 @@ describe('many plays in a row', () => {
         await page.keyboard.press('Escape');
         await waitForState(page, 'ended');
       };
-      // Counted once the next run is set up, as the page does while it waits for a gesture.
-      // Collects garbage where the DevTools protocol can, so that "alive" means kept alive.
+      // Counted once the next run is set up, as the page does while it waits for a gesture,
+      // after a garbage collection, so that "alive" means kept alive. Chromium's figure is its
+      // whole JavaScript heap; Firefox's say what the page's window holds.
       const count = async () => {
         await page.waitForFunction(() => window.marshWaltzPacing.prepared, { timeout: 30000 });
         if (devTools()) {
           const session = await page.createCDPSession();
           await session.send('HeapProfiler.collectGarbage');
           await session.detach();
+          const figures = await page.evaluate(() => window.leakCount());
+          figures.heapBytes = await page.evaluate(() => performance.memory?.usedJSHeapSize);
+          figures.memory = `JS heap ${figures.heapBytes} bytes`;
+          return figures;
         }
-        const figures = await page.evaluate(() => window.leakCount());
-        figures.heapBytes = await page.evaluate(() => performance.memory?.usedJSHeapSize);
+        const memory = await memoryAfterGarbage(browser, server.url);
+        const figures = { ...await page.evaluate(() => window.leakCount()), ...memory };
+        figures.memory = `page ${memory.page} bytes and its compiled code ${memory.pageCode}, ` +
+          `WebGL objects ${memory.webgl}, content process JS heap ${memory.processScript}`;
         return figures;
       };
       const before = await count();
@@ -469,7 +477,7 @@ describe('many plays in a row', () => {
         ['after 10 plays', afterTen]]) {
         t.diagnostic(`${when}: ${figures.listeners} listeners, ${figures.contextsMade} audio ` +
           `contexts made, ${figures.contextsOpen} open, ${figures.contextsAlive} alive; ` +
-          `JS heap ${figures.heapBytes ?? '?'} bytes`);
+          figures.memory);
       }
       // One a play, and one waiting, suspended, for the next (web/page/sound.js).
       assert.equal(afterTen.contextsMade, 11, 'each play should make one audio context');
@@ -477,9 +485,22 @@ describe('many plays in a row', () => {
         'listeners pile up from play to play: something added in set-up is not removed at the ' +
         'end (SDL\'s handlers, web/audio-resume.js, page.js)');
       assert.equal(afterTen.contextsOpen, 1, 'an audio context stayed open after its play');
-      if (devTools()) {
-        assert.ok(afterTen.contextsAlive <= afterOne.contextsAlive,
-          `${afterTen.contextsAlive} closed audio contexts are still kept alive after ten plays`);
+      assert.ok(afterTen.contextsAlive <= afterOne.contextsAlive,
+        `${afterTen.contextsAlive} closed audio contexts are still kept alive after ten plays`);
+      // Chromium's heap grows about 20 KB a play with its own compiled code and records, so its
+      // figure is only shown. Firefox's reports tell the page's memory from the engine's code;
+      // it still settles over the first plays (about 2 KB a play from play 1 to 10, then flat),
+      // so only a steady leak of several kilobytes a play fails here; the figures shown tell
+      // smaller ones.
+      const growth = Math.round(devTools() ? (afterTen.heapBytes - afterOne.heapBytes) / 9
+        : (afterTen.page + afterTen.webgl - afterOne.page - afterOne.webgl) / 9);
+      t.diagnostic(`growth from play 1 to play 10: ${growth} bytes a play`);
+      if (!devTools()) {
+        assert.ok(growth < 8192, `the page's memory grew ${growth} bytes a play over nine ` +
+          'plays after a garbage collection: compare the memory reports (about:memory) of the ' +
+          'window after one play and after ten to see what grows; the GL object tables and ' +
+          'shaders (web/gl-objects.js), the page\'s own scripts (web/page/) and SDL\'s ' +
+          'handlers are where earlier leaks were');
       }
     } finally {
       await page.close();
