@@ -10,7 +10,7 @@ pkg_check_modules(SDL REQUIRED IMPORTED_TARGET sdl2 SDL2_image)
 find_package(X11 REQUIRED)
 find_package(GTest REQUIRED)
 
-cmake_path(SET root NORMALIZE "${CMAKE_CURRENT_LIST_DIR}/../..")
+get_filename_component(root "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
 set(system ${root}/tests/system)
 
 # A test program of `sources` and the helpers that start the intro, wait for its scene, read the
