@@ -8,33 +8,30 @@
 // waited for; the desktop's end-to-end tests check the letters natively.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <thread>
+#include <utility>
 
 #include "fatal_report.hpp"
 #include "intro_process.hpp"
 #include "music_level.hpp"
 #include "scene_check.hpp"
+#include "scene_wait.hpp"
+#include "seconds_since.hpp"
 #include "x_display.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
-constexpr const char* WindowTitle = "Marsh Waltz";
 // qemu translates SDL, SDL_image and SDL_mixer before the first pass: tens of seconds on a busy
 // machine.
 constexpr auto StartBound = 120s;
 constexpr auto EndBound = 60s;
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 std::string keepScreenshot(const Screenshot& screenshot, const std::string& name) {
     savePicture(screenshot, name + ".png");
@@ -44,31 +41,17 @@ std::string keepScreenshot(const Screenshot& screenshot, const std::string& name
 class Arm64Intro : public testing::Test {
   protected:
     void start(EnvironmentChanges environment = {}) {
-        copyResources(folder.path());
-        environment.try_emplace("SDL_AUDIODRIVER", "dummy");
+        intro = startWithResources(folder.path(), std::move(environment));
         startedAt = Clock::now();
-        intro = std::make_unique<IntroProcess>(folder.path(), environment);
     }
 
-    // Waits until the frame loop has drawn the row of sprites and the window is up.
-    void waitForScene() {
-        while (secondsSince(startedAt) < std::chrono::duration<double>(StartBound).count() &&
-               intro->running()) {
-            screenshot = takeScreenshot(x);
-            scene = check.inspect(screenshot);
-            const bool drawn =
-                std::all_of(scene.sprites.begin(), scene.sprites.end(),
-                            [](const SpriteMatch& sprite) { return sprite.inkShare > 0.99; });
-            if (drawn && findViewableWindow(x, WindowTitle)) {
-                std::cout << "scene on screen " << secondsSince(startedAt) << " s after start\n";
-                return;
-            }
-            std::this_thread::sleep_for(250ms);
-        }
-        FAIL() << "no sprites on screen in a window titled " << WindowTitle << " within "
-               << StartBound.count() << " s; is qemu-aarch64 enabled in binfmt_misc "
-               << "(update-binfmts --display qemu-aarch64)? stderr:\n"
-               << intro->wait(0ms).standardError;
+    // Waits until a look at the screen shows the whole row of sprites drawn, as the checks that
+    // follow read that very look, and the window is up; the window is 0 after a failure.
+    SceneSeen waitForWholeRow() {
+        return waitForScene(x, check, *intro, startedAt, StartBound,
+                            "is qemu-aarch64 enabled in binfmt_misc (update-binfmts --display "
+                            "qemu-aarch64)?",
+                            everySpriteDrawn);
     }
 
     void pressEscapeAndExpectNormalEnd(const std::string& sdlNotice = "") {
@@ -86,27 +69,18 @@ class Arm64Intro : public testing::Test {
     const TemporaryFolder folder;
     const XConnection x;
     const SceneCheck check{RESOURCES_DIR};
-    Screenshot screenshot;
-    SceneReport scene{};
     Clock::time_point startedAt;
     std::unique_ptr<IntroProcess> intro;
 };
 
 TEST_F(Arm64Intro, ShowsTheSceneAndItsPloversStepThenEndsOnEscapeWithStatusZero) {
     start();
-    waitForScene();
-    if (HasFatalFailure()) {
-        return;
-    }
+    SceneSeen seen = waitForWholeRow();
+    ASSERT_NE(seen.window, 0u);
+    Screenshot& screenshot = seen.screenshot;
+    SceneReport& scene = seen.scene;
     const std::string name = "arm64-scene";
-    EXPECT_GT(scene.backgroundSamples, 0);
-    EXPECT_EQ(scene.backgroundMismatches, 0) << keepScreenshot(screenshot, name);
-    for (const SpriteMatch& sprite : scene.sprites) {
-        SCOPED_TRACE("sprite " + std::to_string(&sprite - scene.sprites.data() + 1) + " of 4");
-        EXPECT_EQ(sprite.frame, scene.sprites[0].frame) << keepScreenshot(screenshot, name);
-        EXPECT_GE(sprite.inkShare, 0.99) << keepScreenshot(screenshot, name);
-        EXPECT_GE(sprite.keyedShare, 0.99) << keepScreenshot(screenshot, name);
-    }
+    expectBackgroundAndSprites(scene, [&] { return keepScreenshot(screenshot, name); });
     EXPECT_EQ(scene.textSamples, 0)
         << "the greeting showed after a few passes; " << keepScreenshot(screenshot, name);
 
@@ -139,10 +113,7 @@ TEST_F(Arm64Intro, ShowsTheSceneAndItsPloversStepThenEndsOnEscapeWithStatusZero)
 TEST_F(Arm64Intro, PlaysMusicThatIsNotSilenceThenEndsOnEscape) {
     const std::filesystem::path recording = folder.path() / "music.raw";
     start({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", recording.string()}});
-    waitForScene();
-    if (HasFatalFailure()) {
-        return;
-    }
+    ASSERT_NE(waitForWholeRow().window, 0u);
     std::this_thread::sleep_for(5s);
     pressEscapeAndExpectNormalEnd(
         "CRITICAL: You are using the SDL disk i/o audio driver!\n"

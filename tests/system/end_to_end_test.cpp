@@ -27,10 +27,8 @@ constexpr auto EndBound = 30s;
 class RunningIntro : public testing::Test {
   protected:
     void start(EnvironmentChanges environment = {}) {
-        copyResources(folder.path());
-        environment.try_emplace("SDL_AUDIODRIVER", "dummy");
+        intro = startWithResources(folder.path(), std::move(environment));
         startedAt = Clock::now();
-        intro = std::make_unique<IntroProcess>(folder.path(), environment);
     }
 
     // Waits until the frame loop draws; the window then, 0 after a failure.

@@ -160,6 +160,13 @@ void copyResources(const std::filesystem::path& folder) {
                           std::filesystem::copy_options::recursive);
 }
 
+std::unique_ptr<IntroProcess> startWithResources(const std::filesystem::path& folder,
+                                                 EnvironmentChanges environment) {
+    copyResources(folder);
+    environment.try_emplace("SDL_AUDIODRIVER", "dummy");
+    return std::make_unique<IntroProcess>(folder, environment);
+}
+
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream contents;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,6 +73,11 @@ class IntroProcess {
 
 // Copies the committed resources folder into `folder`.
 void copyResources(const std::filesystem::path& folder);
+
+// Copies the committed resources into `folder` and starts the intro there, with SDL's dummy audio
+// driver unless `environment` names another.
+std::unique_ptr<IntroProcess> startWithResources(const std::filesystem::path& folder,
+                                                 EnvironmentChanges environment);
 
 std::string readFile(const std::filesystem::path& path);
 

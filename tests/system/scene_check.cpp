@@ -219,8 +219,8 @@ SceneReport SceneCheck::inspect(const Screenshot& screenshot, const Placement& p
     return report;
 }
 
-void expectWholeScene(const SceneReport& scene, double minimumTextSamples,
-                      const std::function<std::string()>& keep) {
+void expectBackgroundAndSprites(const SceneReport& scene,
+                                const std::function<std::string()>& keep) {
     EXPECT_GT(scene.backgroundSamples, 0);
     EXPECT_EQ(scene.backgroundMismatches, 0) << keep();
     for (const SpriteMatch& sprite : scene.sprites) {
@@ -229,6 +229,11 @@ void expectWholeScene(const SceneReport& scene, double minimumTextSamples,
         EXPECT_GE(sprite.inkShare, 0.99) << keep();
         EXPECT_GE(sprite.keyedShare, 0.99) << keep();
     }
+}
+
+void expectWholeScene(const SceneReport& scene, double minimumTextSamples,
+                      const std::function<std::string()>& keep) {
+    expectBackgroundAndSprites(scene, keep);
     EXPECT_GE(scene.textSamples, minimumTextSamples) << keep();
     EXPECT_GE(scene.textInAtlasColours, scene.textSamples * 99 / 100) << keep();
     EXPECT_GT(scene.textSamplesNearRightEdge, 0) << keep();

@@ -76,8 +76,12 @@ class SceneCheck {
     std::vector<std::uint32_t> atlasColours;
 };
 
-// Expects the whole scene in a report: the background untouched outside the text band and the
-// sprites, the four sprites on the same frame, and at least `minimumTextSamples` points of glyphs
-// in the atlas's colours reaching the right edge. `keep` saves the screenshot and says where.
+// Expects the scene outside the text band in a report: the background untouched around the
+// sprites, and the four sprites drawn in full on the same frame. `keep` saves the screenshot and
+// says where.
+void expectBackgroundAndSprites(const SceneReport& scene, const std::function<std::string()>& keep);
+
+// Expects the whole scene in a report: the background and the sprites as above, and at least
+// `minimumTextSamples` points of glyphs in the atlas's colours reaching the right edge.
 void expectWholeScene(const SceneReport& scene, double minimumTextSamples,
                       const std::function<std::string()>& keep);

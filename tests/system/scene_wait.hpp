@@ -1,5 +1,5 @@
 // Waits for the running intro's scene on an X server: the desktop's and the Windows edition's
-// end-to-end tests start the same way.
+// end-to-end tests and the arm64 edition's start the same way.
 #pragma once
 
 #include <chrono>
@@ -19,10 +19,18 @@ struct SceneSeen {
     SceneReport scene;
 };
 
-// Looks at the screen until the frame loop draws: a sprite of the row on screen, and a viewable
-// window titled Marsh Waltz (looked up only then, as the renderer may replace the first window).
+// What tells, on one look at the screen, that the frame loop has drawn.
+using SceneDrawn = bool (*)(const SceneReport& scene);
+
+// A sprite of the row on screen: some pass has been drawn.
+bool someSpriteDrawn(const SceneReport& scene);
+// All four sprites of the row drawn in full: the look itself shows a whole pass.
+bool everySpriteDrawn(const SceneReport& scene);
+
+// Looks at the screen until the frame loop draws (as `drawn` judges it) and a viewable window
+// titled Marsh Waltz is up (looked up only then, as the renderer may replace the first window).
 // Prints how long it took. When `bound` runs out or the intro ends first, adds a failure that
 // gives `advice` and the intro's standard error, and the window is 0.
 SceneSeen waitForScene(const XConnection& x, const SceneCheck& check, IntroProcess& intro,
                        Clock::time_point startedAt, std::chrono::seconds bound,
-                       std::string_view advice);
+                       std::string_view advice, SceneDrawn drawn = someSpriteDrawn);
