@@ -1,11 +1,11 @@
 // The browser shell. Once the intro's files are in place the page has it prepare a run: the core's
-// whole set-up, a step at a time, and one frame drawn on the still hidden canvas so that the browser has compiled
-// the renderer's programs and taken the textures in. The sound context it opens waits suspended.
-// The visitor's gesture then only starts the passes, each animation frame running one, while the
-// page resumes the sound and asks for full screen. The end or a fatal failure runs the releases and
-// tells the page. Which gestures start it, and when the page itself ends a run, is the page's
-// business (web/page/page.js). Set-up, the scene, the counters, the releases and the fatal report
-// are the core's.
+// whole set-up, a step at a time, and one frame drawn on the still hidden canvas so that the
+// browser has compiled the renderer's programs and taken the textures in. The sound context it
+// opens waits suspended. The visitor's gesture then only starts the passes, each animation frame
+// running one, while the page resumes the sound and asks for full screen. The end or a fatal
+// failure runs the releases and tells the page. Which gestures start it, and when the page itself
+// ends a run, is the page's business (web/page/page.js). Set-up, the scene, the counters, the
+// releases and the fatal report are the core's.
 #include <SDL.h>
 #include <emscripten.h>
 
