@@ -105,11 +105,12 @@ function makeGraphics() {
     { alpha: false, depth: true, stencil: false, antialias: false });
 }
 
-// Its extensions, which SDL would otherwise switch on as it takes the context; SDL_Init's joystick
-// part asks for gamepads.
-function warmUpGraphics(gl) {
+// Its extensions, which SDL would otherwise switch on as it takes the context, one task each as
+// together they take a while; SDL_Init's joystick part asks for gamepads.
+async function warmUpGraphics(gl) {
   for (const extension of gl?.getSupportedExtensions() ?? []) {
     if (!extension.includes('lose_context') && !extension.includes('debug')) {
+      await nextTask();
       gl.getExtension(extension);
     }
   }
@@ -170,8 +171,7 @@ async function prepare() {
   await warmUpGraphicsElsewhere();
   await nextPaint();
   const gl = makeGraphics();
-  await nextTask();
-  warmUpGraphics(gl);
+  await warmUpGraphics(gl);
   do {
     await nextTask();
   } while (!Module._marshWaltzPrepare());
