@@ -197,8 +197,10 @@ describe('one visit: start, watch, listen, end, play again', () => {
     });
     await page.keyboard.press('Escape');
     await waitForState(page, 'ended');
-    assert.equal(await page.evaluate(() => window.playedContext.state), 'closed',
-      'the audio device is still open after the end: the releases did not run');
+    // A context reads "closed" once its close has gone through, a moment after the call.
+    await page.waitForFunction(() => window.playedContext.state === 'closed', { timeout: 2000 })
+      .catch(() => assert.fail('the audio device is still open 2 s after the end: the releases ' +
+        'did not run, or web/page/sound.js did not close what SDL left open'));
     // The next play's context waits suspended for its gesture (web/page/sound.js).
     await page.waitForFunction(() => Module.SDL2.audioContext?.state !== 'running',
       { timeout: 2000 }).catch(() => assert.fail('a sound context runs on the end screen; ' +
