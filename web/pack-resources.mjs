@@ -1,4 +1,4 @@
-// Packs a resources folder into SITE/intro.data for web/page/load.js, which puts the files under
+// Packs a resources folder into SITE/intro.data for web/page/loading.js, which puts the files under
 // resources/ of the intro's virtual file system: one line of JSON naming each file with its size,
 // then their bytes in that order. Sorted by name, so the same folder always gives the same bytes.
 // Used by the build, and by the browser tests to pack damaged copies.

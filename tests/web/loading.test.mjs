@@ -102,7 +102,7 @@ describe(`a served site missing one of its files says so in ${engine}`, () => {
         assert.equal(await settle(page), 'unloaded');
         assert.equal(await page.$eval('#unloaded-report', (report) => report.textContent),
           `${name} could not be loaded: the server answered 404 Not Found.`,
-          'a missing file must be named with the server\'s answer: look at web/page/load.js');
+          'a missing file must be named with the server\'s answer: look at web/page/loading.js');
         assert.equal(await page.$eval('#from-disk', (advice) => advice.hidden), true,
           'the advice for pages opened from disk shows on a served page');
         await page.close();
