@@ -1,10 +1,12 @@
 // Marsh Waltz on the Linux desktop: the intro full screen on X11 (or XWayland), the report on
 // standard error. What is the desktop's own: a hang-up ends it like SIGTERM, no invisible
-// display is accepted, and X errors are watched in place of SDL's handler.
+// display is accepted, the window is shown within a bound, and X errors are watched in place of
+// SDL's handler.
 #include <csignal>
 
 #include "no_display.hpp"
 #include "run_intro.hpp"
+#include "window_shown.hpp"
 #include "x_errors.hpp"
 
 namespace {
@@ -32,7 +34,9 @@ int main() {
     endOnHangUpAsOnTermination();
     watchXErrors();
     return runIntro({
-        .setUp = {.target = Target::FullScreenWindow, .afterSdlStarted = refuseInvisibleDisplay},
+        .setUp = {.target = Target::FullScreenWindow,
+                  .afterSdlStarted = refuseInvisibleDisplay,
+                  .beforeWindowShown = [](SDL_Window* window) { showWithinBound(window); }},
         // Again, in place of the handler SDL put in during set-up.
         .afterSetUp = [](const Scene&) { watchXErrors(); },
         .afterPass =

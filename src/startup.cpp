@@ -34,27 +34,35 @@ SDL_Point windowSizeForTheSwitch() {
     return {mode.w, mode.h};
 }
 
-// A window, full screen where the target asks for it.
+// A window, full screen where the target asks for it. That one is made hidden and shown only once
+// its renderer is made (showWindow): an OpenGL renderer replaces the window it is given, and SDL
+// would wait for each window it shows to be shown, without a time limit.
 SDL_Window* openWindow(ReleaseList& releases, Target target) {
     const bool switchMode = target == Target::FullScreenWindow;
     // In a browser there is no mode switch: the canvas keeps 1920 x 1080 and the page scales it.
     const SDL_Point windowSize =
         switchMode ? windowSizeForTheSwitch() : SDL_Point{ScreenWidth, ScreenHeight};
     SDL_Window* window = during("opening the window", [&] {
-        SDL_Window* made =
-            SDL_CreateWindow("Marsh Waltz", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             windowSize.x, windowSize.y, SDL_WINDOW_SHOWN);
+        SDL_Window* made = SDL_CreateWindow("Marsh Waltz", SDL_WINDOWPOS_CENTERED,
+                                            SDL_WINDOWPOS_CENTERED, windowSize.x, windowSize.y,
+                                            switchMode ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
         if (!made) {
             panicWithSdlError();
         }
         return made;
     });
-    // A display that refuses the mode switch keeps its own mode; the scene is scaled to fit it.
-    if (switchMode) {
-        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
-    }
     releases.push([window] { SDL_DestroyWindow(window); });
     return window;
+}
+
+// Shows the full-screen window and switches the mode. A display that refuses the switch keeps its
+// own mode; the scene is scaled to fit it.
+void showWindow(SDL_Window* window, const SetUpChoices& choices) {
+    during("opening the window", [&] {
+        choices.beforeWindowShown(window);
+        SDL_ShowWindow(window);
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN);
+    });
 }
 
 // The window's renderer, with vertical sync: the intro's only clock.
@@ -154,10 +162,14 @@ std::vector<SetUpStep> setUpSteps(ReleaseList& releases, const SetUpChoices& cho
                 between->window = openWindow(releases, target);
             }
         },
-        // A window's renderer: in a browser one of the longer steps, so a step of its own.
-        [&releases, &scene, between] {
+        // A window's renderer: in a browser one of the longer steps, so a step of its own. The
+        // full-screen window is shown only once its renderer has replaced it.
+        [&releases, &scene, choices, between] {
             if (between->window) {
                 scene.renderer = openRenderer(releases, between->window);
+                if (choices.target == Target::FullScreenWindow) {
+                    showWindow(between->window, choices);
+                }
             }
             // Nearest, whatever the environment asks: the stretched background stays sharp at
             // 1920 x 1080, and scaled pixel art keeps hard edges and its own colours. Read when

@@ -28,6 +28,10 @@ struct SetUpChoices {
     // Runs once the audio device is open, before the music starts (the video listens to the mix
     // from here). May throw a Panic.
     std::function<void()> afterAudioOpened = [] {};
+    // Shows the full-screen window, still hidden once its renderer is made, before SDL shows it:
+    // SDL may wait for the window to be shown without a time limit, and the desktop bounds that
+    // wait here. May throw a Panic.
+    std::function<void(SDL_Window*)> beforeWindowShown = [](SDL_Window*) {};
 };
 
 // What the frame loop needs from set-up; every handle stays owned by the release list.
