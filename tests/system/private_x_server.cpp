@@ -123,7 +123,7 @@ bool mapsWindows(const XConnection& x, std::chrono::seconds bound) {
 
 }  // namespace
 
-PrivateXServer::PrivateXServer(int width, int height, bool withWindowManager) {
+void PrivateXServer::startServer(int width, int height) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) {
         throw std::runtime_error("cannot make a pipe");
@@ -141,6 +141,24 @@ PrivateXServer::PrivateXServer(int width, int height, bool withWindowManager) {
         throw;
     }
     close(pipeEnds[0]);
+}
+
+void PrivateXServer::startWindowManager(const std::string& program, const XConnection& x) {
+    windowManager = startProgram({program}, displayName);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!managed(x)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            stopProgram(windowManager);
+            stopProgram(server);
+            throw std::runtime_error(program +
+                                     " did not manage the screen within 30 s; is it installed?");
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+PrivateXServer::PrivateXServer(int width, int height, bool withWindowManager) {
+    startServer(width, height);
     if (!withWindowManager) {
         return;
     }
@@ -149,18 +167,7 @@ PrivateXServer::PrivateXServer(int width, int height, bool withWindowManager) {
     // else it is started again.
     const XConnection x(displayName.c_str());
     for (int attempt = 1;; ++attempt) {
-        windowManager = startProgram({"openbox"}, displayName);
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (!managed(x)) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                stopProgram(windowManager);
-                stopProgram(server);
-                throw std::runtime_error(
-                    "openbox did not manage the screen within 30 s; "
-                    "is the openbox package in?");
-            }
-            std::this_thread::sleep_for(50ms);
-        }
+        startWindowManager("openbox", x);
         if (mapsWindows(x, 10s)) {
             return;
         }
@@ -170,6 +177,12 @@ PrivateXServer::PrivateXServer(int width, int height, bool withWindowManager) {
             throw std::runtime_error("openbox claimed the screen but mapped no window, 5 times");
         }
     }
+}
+
+PrivateXServer::PrivateXServer(int width, int height, const char* program) {
+    startServer(width, height);
+    const XConnection x(displayName.c_str());
+    startWindowManager(program, x);
 }
 
 PrivateXServer::~PrivateXServer() {

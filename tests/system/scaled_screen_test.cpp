@@ -77,9 +77,9 @@ TEST_P(ScaledScreen, ShowsTheWholeSceneScaledToFitWithBlackBarsWhereTheShapeDiff
     EXPECT_EQ(scene.barsNotBlack, 0) << "the bars beside the scene must be black; " << keep();
 
     ASSERT_EQ(std::system(("DISPLAY=" + server.name() + " xdotool key Escape").c_str()), 0);
-    // Big screens drawn by Mesa's software rasteriser on busy cores may hold a backlog of frames.
-    const IntroResult result = intro.wait(90s);
-    EXPECT_TRUE(result.finished) << "still running 90 s after Escape";
+    // Answered within a pass or two, however slowly the screen is drawn: no frames queue up.
+    const IntroResult result = intro.wait(15s);
+    EXPECT_TRUE(result.finished) << "still running 15 s after Escape";
     EXPECT_EQ(result.exitStatus, 0) << result.standardError;
 }
 
