@@ -97,8 +97,8 @@ bool managed(const XConnection& x) {
 }
 
 // Whether the window manager maps a window it is asked to: it may claim the screen well before it
-// gets to its first map request (on a fresh machine its first start does more), and SDL waits for
-// its window's map without a time limit, so an intro started then would sit unmapped.
+// gets to its first map request (on a fresh machine its first start does more), and an intro
+// started then would end, its window not shown within 10 s.
 bool mapsWindows(const XConnection& x, std::chrono::seconds bound) {
     Display* display = x.display();
     const Window probe =
