@@ -65,14 +65,3 @@ bool runFramePass(const Scene& scene, std::string_view msg, Counters& counters) 
     sineCounter = counters.sineCounter;
     return !quitRequested;
 }
-
-void runFrameLoop(const Scene& scene, std::string_view msg,
-                  const std::function<bool()>& afterPass) {
-    // No timer of our own: presenting waits for vertical sync, which paces every pass.
-    Counters counters = startFrameLoop();
-    bool running = true;
-    while (running) {
-        running = runFramePass(scene, msg, counters);
-        running = afterPass() && running;
-    }
-}
