@@ -17,7 +17,7 @@ Intro::Intro(const Edition& edition) : edition(edition), msg(lowerText(GreetingT
         steps.push_back(std::move(step));
     }
     if (edition.afterSetUp) {
-        steps.push_back([this] { this->edition.afterSetUp(scene); });
+        steps.emplace_back([this] { this->edition.afterSetUp(scene); });
     }
 }
 
