@@ -30,7 +30,9 @@ class Lifecycle : public ::testing::Test {
 TEST_F(Lifecycle, SteppedLikeTheBrowserItSetsUpOneStepACallThenPassesThenReleasesAll) {
     std::vector<std::string> seen;
     Edition edition{.setUp = {.target = Target::OffscreenSurface}};
-    edition.beforeSetUp = [&] { seen.emplace_back(SDL_WasInit(0) == 0 ? "before" : "before, late"); };
+    edition.beforeSetUp = [&] {
+        seen.emplace_back(SDL_WasInit(0) == 0 ? "before" : "before, late");
+    };
     edition.afterSetUp = [&](const Scene& scene) {
         const bool whole = scene.renderer && scene.backgroundTexture && scene.fontTexture &&
                            scene.spriteTexture && scene.offscreen;
