@@ -1,6 +1,5 @@
 #include "frame_loop.hpp"
 
-#include "frames_in_flight.hpp"
 #include "panic.hpp"
 #include "wave_scroller.hpp"
 
@@ -65,18 +64,4 @@ bool runFramePass(const Scene& scene, std::string_view msg, Counters& counters) 
     counters = increaseCounters(counters);
     sineCounter = counters.sineCounter;
     return !quitRequested;
-}
-
-void runFrameLoop(const Scene& scene, std::string_view msg,
-                  const std::function<bool()>& afterPass) {
-    // No timer of our own: presenting waits for vertical sync, which paces every pass; and no
-    // pass runs more than a frame ahead of what the renderer has drawn.
-    Counters counters = startFrameLoop();
-    FramesInFlight framesInFlight(scene.renderer);
-    bool running = true;
-    while (running) {
-        running = runFramePass(scene, msg, counters);
-        framesInFlight.afterPresent();
-        running = afterPass() && running;
-    }
 }

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string_view>
 
 #include "constants.hpp"
@@ -77,13 +76,7 @@ void drawFrame(const Scene& scene, std::string_view msg, std::int64_t textFrameC
 Counters startFrameLoop();
 
 // One pass: takes the pending events, draws and presents the frame, advances the counters. False
-// once the pass has seen a quit event or Escape; that pass is still drawn in full. Each shell
-// calls it in its own way: the desktop in a loop, the browser once per animation frame.
+// once the pass has seen a quit event or Escape; that pass is still drawn in full. The lifecycle
+// runs it (lifecycle.hpp), and each edition drives that in its own way: the desktop in a loop, the
+// browser once per animation frame.
 bool runFramePass(const Scene& scene, std::string_view msg, Counters& counters);
-
-// Runs passes until a quit event or Escape, calling `afterPass` after each one: the edition's own
-// work between passes (the desktop checks for X errors, the video reads the frame back). It may
-// throw, and it ends the loop by answering false.
-void runFrameLoop(
-    const Scene& scene, std::string_view msg,
-    const std::function<bool()>& afterPass = [] { return true; });

@@ -15,7 +15,6 @@ class ReleaseList {
     ~ReleaseList() { run(); }
 
     void push(std::function<void()> release) { releases.push_back(std::move(release)); }
-    [[nodiscard]] std::size_t size() const { return releases.size(); }
 
     // Runs every pending release, last pushed first, and leaves the list empty.
     void run();

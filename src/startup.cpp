@@ -211,11 +211,3 @@ std::vector<SetUpStep> setUpSteps(ReleaseList& releases, const SetUpChoices& cho
         },
     };
 }
-
-Scene setUp(ReleaseList& releases, const SetUpChoices& choices) {
-    Scene scene;
-    for (const SetUpStep& step : setUpSteps(releases, choices, scene)) {
-        step();
-    }
-    return scene;
-}

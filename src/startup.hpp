@@ -49,9 +49,7 @@ struct Scene {
 using SetUpStep = std::function<void()>;
 
 // Set-up as its steps in order, filling `scene` as they run. Each refers to `releases`, `scene`
-// and what the steps before it made, so all three must outlive it. The browser runs one step per
-// task, so that its page keeps answering while it prepares.
+// and what the steps before it made, so all three must outlive it. The lifecycle (lifecycle.hpp)
+// runs them one at a time: the browser one per task, so that its page keeps answering while it
+// prepares.
 std::vector<SetUpStep> setUpSteps(ReleaseList& releases, const SetUpChoices& choices, Scene& scene);
-
-// Every step at once.
-Scene setUp(ReleaseList& releases, const SetUpChoices& choices = {});

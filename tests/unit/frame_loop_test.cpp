@@ -92,7 +92,8 @@ TEST_F(EventRule, EscapeBehindAThousandMouseMotionsEndsTheLoopInOnePass) {
 
     pushMouseMotions(1000);
     pushKey(SDL_KEYDOWN, SDLK_ESCAPE);
-    runFrameLoop(scene, "hello");
+    Counters counters = startFrameLoop();
+    EXPECT_FALSE(runFramePass(scene, "hello", counters)) << "Escape must end it after this pass";
 
     // One pass ran in full: drawn, and the counters advanced exactly once.
     EXPECT_EQ(sineCounter, 0.05 + 0.08);

@@ -21,10 +21,7 @@
 #include <thread>
 
 #include "damaged_resources.hpp"
-#include "frame_loop.hpp"
-#include "greeting.hpp"
-#include "release_list.hpp"
-#include "startup.hpp"
+#include "lifecycle.hpp"
 #include "video_process.hpp"
 
 namespace {
@@ -96,15 +93,16 @@ std::map<int, std::string> introPasses(const std::vector<int>& wanted) {
     const fs::path before = fs::current_path();
     fs::current_path(SourceRoot);
     {
-        ReleaseList releases;
-        const Scene scene = setUp(releases, {.target = Target::OffscreenSurface});
-        const std::string msg = lowerText(GreetingText);
-        Counters counters = startFrameLoop();
+        const Edition offscreen{.setUp = {.target = Target::OffscreenSurface}};
+        Intro intro(offscreen);
+        while (!setUpNextStep(intro)) {
+        }
         const int last = *std::max_element(wanted.begin(), wanted.end());
         for (int pass = 0; pass <= last; ++pass) {
-            runFramePass(scene, msg, counters);
+            runPass(intro);
             if (std::find(wanted.begin(), wanted.end(), pass) != wanted.end()) {
-                passes[pass].assign(static_cast<const char*>(scene.offscreen->pixels), FrameBytes);
+                passes[pass].assign(static_cast<const char*>(intro.scene.offscreen->pixels),
+                                    FrameBytes);
             }
         }
     }
