@@ -80,16 +80,13 @@ if ! run-clang-tidy -p build-asan -quiet -j "$jobs" "^$PWD/(src|desktop|video|to
 fi
 
 # The tests run on RelWithDebInfo; -O3 brings warnings of its own (GCC 12 gives false ones), so
-# the release configuration is built with the tests too, to the same standard.
-gate "the release configuration with the tests builds without warnings"
-cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DMARSH_WALTZ_TESTS=ON \
-    -DMARSH_WALTZ_WERROR=ON >/dev/null
-cmake --build build-release -j"$jobs" >/dev/null || fail "release build with the tests"
-
-step "build the intro and the benchmarks (release)"
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g -DMARSH_WALTZ_TESTS=OFF \
+# the release configuration is built with the tests too, to the same standard. The same build
+# (with -g, which changes no code or warning) gives the intro and the benchmarks that the memcheck
+# and the figures below use.
+gate "the release configuration with the tests and the benchmarks builds without warnings"
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g -DMARSH_WALTZ_TESTS=ON \
     -DMARSH_WALTZ_TOOLS=OFF -DMARSH_WALTZ_BENCH=ON -DMARSH_WALTZ_WERROR=ON >/dev/null
-cmake --build build-bench -j"$jobs" >/dev/null
+cmake --build build-bench -j"$jobs" >/dev/null || fail "release build with the tests"
 
 gate "valgrind memcheck of an end-to-end run"
 bash tests/reliability/memcheck_run.sh build-bench/desktop/marsh-waltz resources \
