@@ -113,7 +113,8 @@ startJob() {
     jobStarted[$name]=$EPOCHSECONDS
 }
 
-# joinJob NAME: waits for the job; its row gets its whole time and how long the run waited.
+# joinJob NAME: waits for the job; its row gets its whole time and how long the run waited. A
+# failed job shows the end of its log and fails (which ends the run unless the caller tests it).
 joinJob() {
     local name=$1 waitStarted=$EPOCHSECONDS status=0
     wait "${jobPid[$name]}" || status=$?
@@ -122,7 +123,7 @@ joinJob() {
     if ((status != 0)); then
         verdict["$name (background)"]="FAILED (exit status $status)"
         showFailure "$name"
-        exit 1
+        return 1
     fi
     verdict["$name (background)"]="ok, waited for $((EPOCHSECONDS - waitStarted)) s"
 }
@@ -151,8 +152,11 @@ buildTests() {
     cmake --build build-test -j"$jobs"
 }
 
+# One more test at once than cores: the tests on the shared display take turns in one slot (their
+# RESOURCE_LOCK display), the slow ones on private X servers in another (private_display), and
+# the rest fill the third; most of them wait on a display's refresh rather than compute.
 runCtest() {
-    ctest --test-dir build-test --output-on-failure -j"$jobs"
+    ctest --test-dir build-test --output-on-failure -j"$((jobs + 1))"
 }
 
 stage packages installEverything
@@ -167,11 +171,15 @@ startJob "Windows libraries" bash scripts/windows-deps.sh --test
 
 stage "build the tests" buildTests
 
+# The gates' builds, while ctest waits on the display. A failure here is left to the gates, which
+# build again and report it among the others.
+startJob "gate builds" bash scripts/checks.sh --build-only
 startXvfb
 export SDL_AUDIODRIVER=dummy
 stage ctest runCtest
 
 # The code-health, sanitizer and memory gates and the benchmark figures, on the same X server.
+joinJob "gate builds" || true
 stage gates bash scripts/checks.sh
 
 # The web edition in headless Chromium and Firefox.
