@@ -6,6 +6,7 @@
 # intro; and a short benchmark run that prints the frame, start-up and memory figures. Every build
 # here treats warnings as errors.
 # Uses the X server in $DISPLAY if it answers, else starts its own Xvfb.
+# Usage: scripts/checks.sh [--build-only]   (--build-only: just the builds the gates use)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,6 +23,32 @@ fail() {
     echo "FAILED: $*" >&2
     failed+=("$*")
 }
+
+# The two builds the gates use (each a configure && a build, so that a failing configure counts
+# where bash ignores errexit). scripts/test.sh runs them alone (--build-only) in the background
+# while its tests run; here they then find nothing left to do.
+sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+buildSanitized() {
+    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMARSH_WALTZ_TESTS=ON \
+        -DMARSH_WALTZ_TOOLS=ON -DMARSH_WALTZ_WERROR=ON -DCMAKE_CXX_FLAGS="$sanitize" \
+        -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null &&
+        cmake --build build-asan -j"$jobs" --target unit_tests counters_long_run_test >/dev/null
+}
+# The tests run on RelWithDebInfo; -O3 brings warnings of its own (GCC 12 gives false ones), so
+# the release configuration is built with the tests too, to the same standard. The same build
+# (with -g, which changes no code or warning) gives the intro and the benchmarks that the memcheck
+# and the figures use.
+buildRelease() {
+    cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g \
+        -DMARSH_WALTZ_TESTS=ON -DMARSH_WALTZ_TOOLS=OFF -DMARSH_WALTZ_BENCH=ON \
+        -DMARSH_WALTZ_WERROR=ON >/dev/null &&
+        cmake --build build-bench -j"$jobs" >/dev/null
+}
+if [[ ${1:-} == --build-only ]]; then
+    buildSanitized
+    buildRelease
+    exit
+fi
 
 source scripts/xvfb.sh
 trap stopXvfb EXIT
@@ -57,10 +84,7 @@ fi
 # One build with the sanitizers serves the sanitizer tests and, through its compile commands,
 # clang-tidy (the generators included).
 step "build with AddressSanitizer and UndefinedBehaviorSanitizer"
-sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMARSH_WALTZ_TESTS=ON -DMARSH_WALTZ_TOOLS=ON \
-    -DMARSH_WALTZ_WERROR=ON -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
-cmake --build build-asan -j"$jobs" --target unit_tests counters_long_run_test >/dev/null
+buildSanitized
 
 gate "unit tests under the sanitizers"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
@@ -79,17 +103,8 @@ if ! run-clang-tidy -p build-asan -quiet -j "$jobs" "^$PWD/(src|desktop|video|to
     fail "clang-tidy"
 fi
 
-# The tests run on RelWithDebInfo; -O3 brings warnings of its own (GCC 12 gives false ones), so
-# the release configuration is built with the tests too, to the same standard.
-gate "the release configuration with the tests builds without warnings"
-cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DMARSH_WALTZ_TESTS=ON \
-    -DMARSH_WALTZ_WERROR=ON >/dev/null
-cmake --build build-release -j"$jobs" >/dev/null || fail "release build with the tests"
-
-step "build the intro and the benchmarks (release)"
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g -DMARSH_WALTZ_TESTS=OFF \
-    -DMARSH_WALTZ_TOOLS=OFF -DMARSH_WALTZ_BENCH=ON -DMARSH_WALTZ_WERROR=ON >/dev/null
-cmake --build build-bench -j"$jobs" >/dev/null
+gate "the release configuration with the tests and the benchmarks builds without warnings"
+buildRelease || fail "release build with the tests"
 
 gate "valgrind memcheck of an end-to-end run"
 bash tests/reliability/memcheck_run.sh build-bench/desktop/marsh-waltz resources \

@@ -4,7 +4,9 @@
 # failure. Progress and failures go to standard error, so that a script's standard output stays
 # its answer (a prefix, a path).
 #
-#   installPackages PACKAGE...   installs those still missing (one apt-get update first)
+#   installPackages PACKAGE...   installs those still missing (one apt-get update first); with
+#                                MARSH_WALTZ_PACKAGE_LIST=FILE it lists them in FILE and ends the
+#                                script instead
 #   aptGet ARGUMENT...           apt-get as root, non-interactive, waiting for dpkg's lock
 #   asRoot COMMAND...            COMMAND as root: directly when root, else through sudo
 #   recipeKey FILE...            16 hex digits naming the files' contents together
@@ -33,6 +35,12 @@ aptGet() {
 
 installPackages() {
     local package missing=()
+    # scripts/test.sh gathers every stage's packages for one apt-get: with this set, the calling
+    # script adds its packages to that file and ends here.
+    if [[ -n ${MARSH_WALTZ_PACKAGE_LIST:-} ]]; then
+        printf '%s\n' "$@" >>"$MARSH_WALTZ_PACKAGE_LIST"
+        exit 0
+    fi
     for package in "$@"; do
         if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'
         then

@@ -18,14 +18,21 @@ quietly() {
         return 1
     fi
 }
-quietly cmake -S . -B build-windows/icon-maker -DCMAKE_BUILD_TYPE=Release -DMARSH_WALTZ_TESTS=OFF
-cmake --build build-windows/icon-maker -j"$(nproc)" --target marsh-waltz-make-icon >&2
+# scripts/test.sh names the one its desktop build made (MARSH_WALTZ_ICON_MAKER), so that it is not
+# built twice.
+iconMaker=${MARSH_WALTZ_ICON_MAKER:-}
+if [[ ! -x $iconMaker ]]; then
+    quietly cmake -S . -B build-windows/icon-maker -DCMAKE_BUILD_TYPE=Release \
+        -DMARSH_WALTZ_TESTS=OFF
+    cmake --build build-windows/icon-maker -j"$(nproc)" --target marsh-waltz-make-icon >&2
+    iconMaker=$PWD/build-windows/icon-maker/packaging/marsh-waltz-make-icon
+fi
 
 # Warnings are errors when the tests build it (MARSH_WALTZ_WERROR=ON from tests/windows/run.sh).
 quietly cmake -S . -B build-windows --toolchain windows/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
     -DMARSH_WALTZ_TESTS=OFF "-DMARSH_WALTZ_WINDOWS_DEPS=$prefix" \
     "-DMARSH_WALTZ_WERROR=${MARSH_WALTZ_WERROR:-OFF}" \
-    "-DMARSH_WALTZ_ICON_MAKER=$PWD/build-windows/icon-maker/packaging/marsh-waltz-make-icon"
+    "-DMARSH_WALTZ_ICON_MAKER=$(realpath "$iconMaker")"
 cmake --build build-windows -j"$(nproc)" >&2
 
 version=$(sed -n "s/^CMAKE_PROJECT_VERSION:STATIC=//p" build-windows/CMakeCache.txt)

@@ -12,18 +12,8 @@ sudo=()
 [[ $(id -u) -ne 0 ]] && sudo=(sudo)
 # The build machine's own packages for the screen test (gtest, Xlib, SDL, Xvfb, xdotool).
 bash scripts/install-deps.sh --test >/dev/null
+# With --test it also enables qemu in binfmt_misc for arm64 programs.
 bash scripts/arm64-deps.sh --test
-
-# binfmt_misc starts qemu for arm64 programs: the unit tests start the resource generators, and the
-# screen test and the arm64 root start arm64 programs by name. A fresh root (CI's) has it unmounted.
-if [[ ! -e /proc/sys/fs/binfmt_misc/status ]]; then
-    "${sudo[@]}" mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
-fi
-"${sudo[@]}" update-binfmts --enable qemu-aarch64 2>/dev/null || true
-grep -qx enabled /proc/sys/fs/binfmt_misc/qemu-aarch64 2>/dev/null || {
-    echo "qemu-aarch64 is not enabled in binfmt_misc; see update-binfmts --display qemu-aarch64" >&2
-    exit 1
-}
 
 # The arm64 root for the package test is made (or taken from the cache) while the builds run.
 work=$(mktemp -d)

@@ -5,7 +5,9 @@
 # with Escape) or with status 2 and a first line "panic: ...": never a signal, another status or
 # a hang. Prints the count of each outcome per file. Deterministic: the damage comes from a
 # fixed seed.
-# Usage: damaged_resources.sh BINARY RESOURCES_DIR FAILURES_DIR   (needs DISPLAY and xdotool)
+# Usage: damaged_resources.sh BINARY RESOURCES_DIR FAILURES_DIR [RESOURCE...]
+#   (needs Xvfb and xdotool) With RESOURCE names, only their copies are damaged (each with the
+#   same cases as in a whole run); ctest runs one resource per case, side by side.
 set -euo pipefail
 
 binary=$(realpath "$1")
@@ -13,13 +15,17 @@ resources=$(realpath "$2")
 failures=$3
 here=$(dirname "$(realpath "$0")")
 source "$here/run_intro.sh"
-
-requireDisplay
-export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+source "$here/../../scripts/xvfb.sh"
 
 files=(rosa.png font3.png plover2.png quietharbour.xm)
+damaged=("${@:4}")
+((${#damaged[@]} > 0)) || damaged=("${files[@]}")
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# A private X server: the runs take no turn on the shared display.
+trap 'stopXvfb; rm -rf "$work"' EXIT
+startXvfb
+requireDisplay
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 useRuntimeDirectoryIn "$work"
 rm -rf "$failures"
 RANDOM=20260501
@@ -113,7 +119,10 @@ for name in "${files[@]}"; do
     done
     cases=$work/cases-$name
     mkdir -p "$cases"
+    # Every resource's copies are made, so that the fixed seed gives each the same cases however
+    # many are run.
     makeCases "$name" "$cases"
+    [[ " ${damaged[*]} " == *" $name "* ]] || continue
     for case in "$cases"/*; do
         run=$work/run
         rm -rf "$run"
@@ -139,7 +148,7 @@ done
 
 printf '%-18s' "resource" "${outcomes[@]}"
 echo
-for name in "${files[@]}"; do
+for name in "${damaged[@]}"; do
     printf '%-18s' "$name"
     for outcome in "${outcomes[@]}"; do
         printf '%-18s' "${count[$name,$outcome]}"

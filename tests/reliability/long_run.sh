@@ -2,7 +2,7 @@
 # A real run of the intro for a few minutes under X with the music playing through SDL's disk
 # audio driver, ended by Escape: it must keep running the whole time, end with status 0, and
 # have written music (not silence) at about the rate it plays.
-# Usage: long_run.sh BINARY RESOURCES_DIR SECONDS   (needs DISPLAY and xdotool)
+# Usage: long_run.sh BINARY RESOURCES_DIR SECONDS   (needs Xvfb and xdotool)
 set -euo pipefail
 
 binary=$(realpath "$1")
@@ -10,11 +10,14 @@ resources=$(realpath "$2")
 seconds=$3
 here=$(dirname "$(realpath "$0")")
 source "$here/run_intro.sh"
+source "$here/../../scripts/xvfb.sh"
 
-requireDisplay
-
+# A private X server: the run takes no turn on the shared display, and no key left held down
+# there by another test can end it.
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'stopXvfb; rm -rf "$work"' EXIT
+startXvfb
+requireDisplay
 useRuntimeDirectoryIn "$work"
 ln -s "$resources" "$work/resources"
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/music.raw
@@ -37,8 +40,7 @@ if [[ $outcome != exit0 ]]; then
     failed=1
 fi
 if ((elapsed < seconds)); then
-    echo "FAIL: the run ended after ${elapsed} s, before Escape at ${seconds} s; if it ended" \
-        "with status 0, look for an Escape left held down in the X server by an earlier test" >&2
+    echo "FAIL: the run ended after ${elapsed} s, before Escape at ${seconds} s" >&2
     failed=1
 fi
 # The disk driver paces itself by the buffer length; allow for a slow start and a busy machine.

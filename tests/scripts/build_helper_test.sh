@@ -2,7 +2,8 @@
 # The scripts' shared helper (scripts/common.sh) with small recipes of its own instead of the
 # libraries' ten-minute builds: a failing build step stops its script at that step and shows that
 # step's log; two runs at once of one recipe build its prefix once and both get it whole; a prefix
-# left by a stopped run is built again; the cache's key follows the recipe and not the helper.
+# left by a stopped run is built again; the cache's key follows the recipe and not the helper; a
+# package list asked for gathers a script's packages and ends it.
 # A few seconds; needs gcc and cmake (scripts/install-deps.sh).
 set -euo pipefail
 helper=$(realpath "$(dirname "$0")/../../scripts/common.sh")
@@ -158,6 +159,29 @@ for row in "${cases[@]}"; do
         fail "$name gave a $outcome prefix ($got), expected $expected; see recipeKey's inputs"
     ((failures > failuresBefore)) || echo "ok: $name gives the $expected prefix"
 done
+
+echo "== a package list asked for gathers the packages and ends the script before its builds"
+# scripts/test.sh gathers every stage's packages this way for one apt-get; a script that went on
+# would build its libraries, or install, before the packages are there.
+cat >"$work/installer.sh" <<EOF
+set -euo pipefail
+source "$helper"
+installPackages no-such-package-a no-such-package-b:arm64
+touch "$work/went-on"
+EOF
+failuresBefore=$failures
+for _ in 1 2; do
+    status=0
+    MARSH_WALTZ_PACKAGE_LIST=$work/packages bash "$work/installer.sh" 2>"$work/stderr" ||
+        status=$?
+    ((status == 0)) || fail "the listing script ended with status $status: $(cat "$work/stderr")"
+    [[ ! -e $work/went-on ]] || fail "the script went on after installPackages listed"
+done
+expected=$(printf '%s\n' no-such-package-a no-such-package-b:arm64 no-such-package-a \
+    no-such-package-b:arm64)
+[[ $(cat "$work/packages") == "$expected" ]] ||
+    fail "two listings wrote $(cat "$work/packages"), expected each script's packages added"
+((failures > failuresBefore)) || echo "ok: each script adds its packages to the list and stops"
 
 ((failures == 0)) || echo "$failures failures" >&2
 ((failures == 0))
