@@ -25,7 +25,7 @@ cmake --build build-windows/icon-maker -j"$(nproc)" --target marsh-waltz-make-ic
 quietly cmake -S . -B build-windows --toolchain windows/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
     -DMARSH_WALTZ_TESTS=OFF "-DMARSH_WALTZ_WINDOWS_DEPS=$prefix" \
     "-DMARSH_WALTZ_WERROR=${MARSH_WALTZ_WERROR:-OFF}" \
-    "-DMARSH_WALTZ_ICON_MAKER=$PWD/build-windows/icon-maker/packaging/marsh-waltz-make-icon"
+    "-DMARSH_WALTZ_ICON_MAKER=$PWD/build-windows/icon-maker/tools/icon/marsh-waltz-make-icon"
 cmake --build build-windows -j"$(nproc)" >&2
 
 version=$(sed -n "s/^CMAKE_PROJECT_VERSION:STATIC=//p" build-windows/CMakeCache.txt)
