@@ -598,6 +598,14 @@ TEST_F(FailedVideo, KilledOutrightTakesItsEncoderWithIt) {
     EXPECT_TRUE(left.empty()) << "the encoder outlived the renderer by 5 s; is it started with its "
                                  "parent-death signal (setpriv --pdeathsig KILL)?";
     EXPECT_EQ(readWhole(output()), Earlier) << "the earlier file must stay as it was";
+    // Killed, not left to finish: an encoder that saw only the end of its input would have closed
+    // the file with its index, which ffprobe would then read.
+    for (const auto& entry : fs::directory_iterator(output().parent_path())) {
+        if (entry.path().extension() == ".part") {
+            EXPECT_NE(run({"ffprobe", "-v", "quiet", entry.path().string()}, SourceRoot).status, 0)
+                << "the encoder finished the temporary file after the renderer had gone";
+        }
+    }
 }
 
 class DamagedVideo : public FailedVideo {};
