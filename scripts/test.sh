@@ -188,7 +188,7 @@ stage web bash tests/web/run.sh
 
 # The Windows edition under Wine, its icon cut by the icon maker built above.
 joinJob "Windows libraries"
-stage Windows env MARSH_WALTZ_ICON_MAKER="$PWD/build-test/packaging/marsh-waltz-make-icon" \
+stage Windows env MARSH_WALTZ_ICON_MAKER="$PWD/build-test/tools/icon/marsh-waltz-make-icon" \
     bash tests/windows/run.sh
 
 # The arm64 edition under qemu: unit tests, the program on screen, the package in the arm64 root.

@@ -20,10 +20,11 @@ bash scripts/install-deps.sh --test >/dev/null
 bash scripts/web-deps.sh --test >/dev/null
 bash scripts/web.sh --build-only >/dev/null
 export PUPPETEER_SKIP_DOWNLOAD=1
+# bench/web/ drives the site with the browser tests' helpers and their npm packages.
 [[ -d tests/web/node_modules ]] || (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 sizes=()
 for engine in chromium firefox; do
-    MARSH_WALTZ_BROWSER=$engine node tests/web/bench.mjs "$seconds" "$starts" "${sizes[@]}"
+    MARSH_WALTZ_BROWSER=$engine node bench/web/bench.mjs "$seconds" "$starts" "${sizes[@]}"
     sizes=(--no-sizes)
 done
-node tests/web/lighthouse.mjs
+node bench/web/lighthouse.mjs

@@ -25,7 +25,7 @@ if [[ ! -x $iconMaker ]]; then
     quietly cmake -S . -B build-windows/icon-maker -DCMAKE_BUILD_TYPE=Release \
         -DMARSH_WALTZ_TESTS=OFF
     cmake --build build-windows/icon-maker -j"$(nproc)" --target marsh-waltz-make-icon >&2
-    iconMaker=$PWD/build-windows/icon-maker/packaging/marsh-waltz-make-icon
+    iconMaker=$PWD/build-windows/icon-maker/tools/icon/marsh-waltz-make-icon
 fi
 
 # Warnings are errors when the tests build it (MARSH_WALTZ_WERROR=ON from tests/windows/run.sh).

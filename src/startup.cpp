@@ -8,6 +8,7 @@
 
 #include "constants.hpp"
 #include "frame_loop.hpp"
+#include "mix_format.hpp"
 #include "panic.hpp"
 #include "resource_file.hpp"
 #include "texture_loader.hpp"
@@ -138,7 +139,7 @@ std::vector<SetUpStep> setUpSteps(ReleaseList& releases, const SetUpChoices& cho
         },
         [&releases, choices] {
             during("opening the audio device", [&] {
-                if (Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 1024) < 0) {
+                if (Mix_OpenAudio(MixRate, MixSampleFormat, MixChannels, MixBufferFrames) < 0) {
                     panicWithSdlError();
                 }
                 releases.push(Mix_CloseAudio);

@@ -1,21 +1,19 @@
 #include "encoder.hpp"
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/mman.h>
-#include <sys/prctl.h>
-#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
 #include "frame_plan.hpp"
+#include "mix_format.hpp"
 #include "panic.hpp"
 
 namespace {
@@ -43,9 +41,55 @@ int waitFor(pid_t process) {
     return status;
 }
 
+// How a child of the renderer starts: in a process group of its own, so that Ctrl+C in the
+// terminal reaches only the renderer, which then stops the child itself; with every signal
+// unblocked and handled as by default, whatever the renderer's own parent ignored. The
+// descriptors it gets besides 0 to 2 are added by the caller.
+struct Spawning {
+    posix_spawn_file_actions_t actions{};
+    posix_spawnattr_t attributes{};
+
+    Spawning() {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
+        sigset_t signals;
+        sigemptyset(&signals);
+        posix_spawnattr_setsigmask(&attributes, &signals);
+        sigfillset(&signals);
+        posix_spawnattr_setsigdefault(&attributes, &signals);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(
+            &attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    }
+    Spawning(const Spawning&) = delete;
+    Spawning& operator=(const Spawning&) = delete;
+    ~Spawning() {
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+    // Starts `arguments`, the program found on PATH; gives its process, or the errno it failed
+    // with as a negative number.
+    pid_t start(std::vector<std::string> arguments) const {
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        pid_t process = -1;
+        const int error =
+            posix_spawnp(&process, argv[0], &actions, &attributes, argv.data(), environ);
+        return error == 0 ? process : -error;
+    }
+};
+
+constexpr const char* NoFfmpeg =
+    "the ffmpeg program is not installed (not on PATH); install Debian's package ffmpeg, or run "
+    "scripts/video.sh, which does";
+
 // The sound as a file in memory, which ffmpeg reads as its second input: nothing on disk, and
 // gone with the last process that holds it.
-int soundInMemory(std::span<const std::int16_t> sound) {
+int soundInMemory(std::span<const MixSample> sound) {
     const int file = memfd_create("marsh-waltz-sound", MFD_CLOEXEC);
     if (file < 0) {
         throw Panic("cannot keep the sound in memory: " + errorText(errno));
@@ -69,21 +113,18 @@ int soundInMemory(std::span<const std::int16_t> sound) {
     return file;
 }
 
-// Hands the frame's pages to the pipe instead of copying them in: the encoder's read is then the
-// only copy. The pages must stay as they are until the encoder has read them. 0, or the errno it
-// failed with.
-int spliceFrame(int pipe, std::span<std::uint8_t> frame) {
-    iovec left{frame.data(), frame.size()};
-    while (left.iov_len > 0) {
-        const ssize_t moved = vmsplice(pipe, &left, 1, 0);
-        if (moved < 0 && errno == EINTR) {
+// Writes the whole frame into the pipe; 0, or the errno it failed with (EPIPE once the encoder
+// has gone: SIGPIPE is blocked in the writer thread).
+int writeFrame(int pipe, std::span<const std::uint8_t> frame) {
+    while (!frame.empty()) {
+        const ssize_t written = ::write(pipe, frame.data(), frame.size());
+        if (written < 0 && errno == EINTR) {
             continue;
         }
-        if (moved < 0) {
+        if (written < 0) {
             return errno;
         }
-        left.iov_base = static_cast<std::uint8_t*>(left.iov_base) + moved;
-        left.iov_len -= static_cast<std::size_t>(moved);
+        frame = frame.subspan(static_cast<std::size_t>(written));
     }
     return 0;
 }
@@ -143,7 +184,7 @@ std::vector<std::string> encodingArguments(Delivery delivery) {
         "2",
         "-flags",
         "+cgop",
-        // The mixer's 22050 Hz resampled once, with soxr at its best, to the 48 kHz video uses.
+        // The mixer's rate resampled once, with soxr at its best, to the 48 kHz video uses.
         "-af",
         "aresample=48000:resampler=soxr:precision=28",
         "-c:a",
@@ -171,22 +212,20 @@ std::filesystem::path temporaryNameFor(const std::filesystem::path& output) {
     return output.parent_path() / name;
 }
 
-std::filesystem::path findFfmpeg() {
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= folders.size()) {
-        const std::size_t end = std::min(folders.find(':', start), folders.size());
-        std::filesystem::path candidate =
-            std::filesystem::path(folders.substr(start, end - start)) / "ffmpeg";
-        if (end > start && access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
-        }
-        start = end + 1;
+void checkFfmpeg() {
+    Spawning spawning;
+    posix_spawn_file_actions_addopen(&spawning.actions, 1, "/dev/null", O_WRONLY, 0);
+    const pid_t process = spawning.start({"ffmpeg", "-version"});
+    if (process == -ENOENT) {
+        throw Panic(NoFfmpeg);
     }
-    throw Panic(
-        "the ffmpeg program is not installed (not on PATH); install Debian's package ffmpeg, or "
-        "run scripts/video.sh, which does");
+    if (process < 0) {
+        throw Panic("cannot start the ffmpeg program: " + errorText(-process));
+    }
+    if (const int status = waitFor(process); !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw Panic("the ffmpeg program does not run: \"ffmpeg -version\" ended with " +
+                    describeEnding(status) + "; what it said is above");
+    }
 }
 
 void claimTemporaryFile(const std::filesystem::path& output) {
@@ -200,29 +239,28 @@ void claimTemporaryFile(const std::filesystem::path& output) {
     close(file);
 }
 
-Encoder::Encoder(const std::filesystem::path& ffmpeg, const std::filesystem::path& output,
-                 Delivery delivery, std::span<const std::int16_t> sound, int width, int height)
+Encoder::Encoder(const std::filesystem::path& output, Delivery delivery,
+                 std::span<const MixSample> sound, int width, int height)
     : output(output), temporary(temporaryNameFor(output)) {
+    static_assert(MixSampleFormat == AUDIO_S16LSB, "ffmpeg is told the samples are s16le");
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     std::vector<std::string> arguments = {
-        ffmpeg.string(), "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error", "-y",
+        // Ended by the kernel should the renderer end without stopping it (killed outright, or
+        // crashed): util-linux's setpriv sets the parent-death signal and runs ffmpeg in its place,
+        // what posix_spawn itself cannot ask for.
+        "setpriv", "--pdeathsig", "KILL", "--", "ffmpeg", "-hide_banner", "-nostdin", "-nostats",
+        "-loglevel", "error", "-y",
         // The frames: raw, as the software renderer draws them, 60 a second (raw input would
         // otherwise be taken as 25).
         "-f", "rawvideo", "-pixel_format", "bgr0", "-video_size", size, "-framerate",
         std::to_string(FramesPerSecond), "-i", "pipe:0",
         // The sound: the mixer's own samples.
-        "-f", "s16le", "-sample_rate", std::to_string(SampleRate), "-channels", "2", "-i", "pipe:3",
-        "-map", "0:v:0", "-map", "1:a:0"};
+        "-f", "s16le", "-sample_rate", std::to_string(MixRate), "-channels",
+        std::to_string(MixChannels), "-i", "pipe:3", "-map", "0:v:0", "-map", "1:a:0"};
     for (std::string& argument : encodingArguments(delivery)) {
         arguments.push_back(std::move(argument));
     }
     arguments.push_back(temporary.string());
-    std::vector<char*> argv;
-    argv.reserve(arguments.size() + 1);
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
 
     const int soundFile = soundInMemory(sound);
     std::array<int, 2> pipeEnds{};
@@ -233,41 +271,24 @@ Encoder::Encoder(const std::filesystem::path& ffmpeg, const std::filesystem::pat
     }
     // A larger pipe means fewer switches between this process and ffmpeg per frame.
     fcntl(pipeEnds[1], F_SETPIPE_SZ, 1 << 20);
-    // Broken pipes are answered by write() failing, not by a signal that ends this process.
-    std::signal(SIGPIPE, SIG_IGN);
 
-    const pid_t parent = getpid();
-    process = fork();
-    if (process == 0) {
-        // Its own process group, so that Ctrl+C in the terminal reaches only the renderer, which
-        // then stops ffmpeg itself; and ended with the renderer should that be killed outright.
-        setpgid(0, 0);
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) {
-            _exit(127);
-        }
-        std::signal(SIGPIPE, SIG_DFL);
-        dup2(pipeEnds[0], 0);
-        dup2(soundFile, 3);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    const int forkError = errno;
+    Spawning spawning;
+    posix_spawn_file_actions_adddup2(&spawning.actions, pipeEnds[0], 0);
+    posix_spawn_file_actions_adddup2(&spawning.actions, soundFile, 3);
+    const pid_t started = spawning.start(std::move(arguments));
     close(pipeEnds[0]);
     close(soundFile);
-    if (process < 0) {
+    if (started < 0) {
         close(pipeEnds[1]);
-        throw Panic("cannot start the encoder, " + ffmpeg.string() + ": " + errorText(forkError));
+        throw Panic("cannot start the encoder (setpriv, of util-linux, running ffmpeg): " +
+                    errorText(-started));
     }
+    process = started;
     frames = pipeEnds[1];
-    // A spliced frame is read once the pipe has taken what fills it after that frame; until then
-    // its buffer is held. One buffer is being drawn into, one spliced, one queued.
-    const std::size_t frameBytes = static_cast<std::size_t>(width) * height * 4;
-    const auto pipeBytes = static_cast<std::size_t>(std::max(fcntl(frames, F_GETPIPE_SZ), 1));
-    const int held = static_cast<int>((pipeBytes + frameBytes - 1) / frameBytes);
-    queue.emplace(frameBytes, 3 + held, held, [pipe = frames](std::span<std::uint8_t> frame) {
-        return spliceFrame(pipe, frame);
-    });
+    // One buffer is being drawn into, one written, one queued.
+    queue.emplace(
+        static_cast<std::size_t>(width) * height * 4, 3,
+        [pipe = frames](std::span<std::uint8_t> frame) { return writeFrame(pipe, frame); });
 }
 
 Encoder::~Encoder() {
@@ -306,7 +327,6 @@ void Encoder::finish() {
     frames = -1;
     const int status = waitFor(process);
     process = -1;
-    // Only now is every spliced frame read.
     queue.reset();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         throw Panic("the encoder, ffmpeg, failed with " + describeEnding(status) +

@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "frame_queue.hpp"
+#include "mix_format.hpp"
 
 enum class Delivery {
     // H.264 and AAC in MP4, for video sites and players.
     Mp4,
-    // FFV1 (RGB) and FLAC (the mixer's own 22050 Hz) in Matroska: every pixel and sample kept.
+    // FFV1 (RGB) and FLAC (the mixer's own rate) in Matroska: every pixel and sample kept.
     Lossless,
 };
 
@@ -27,8 +28,9 @@ std::vector<std::string> encodingArguments(Delivery delivery);
 // The file a run writes into until it is complete: hidden, beside the final one.
 std::filesystem::path temporaryNameFor(const std::filesystem::path& output);
 
-// The ffmpeg program on PATH; throws a Panic saying how to get it when there is none.
-std::filesystem::path findFfmpeg();
+// Runs "ffmpeg -version", so that a missing or broken encoder is found before anything is drawn;
+// throws a Panic saying how to get it when there is none on PATH.
+void checkFfmpeg();
 
 // Creates the temporary file, so that an output folder that cannot be written to is found before
 // anything is drawn. Throws a Panic naming the folder.
@@ -42,9 +44,9 @@ struct Encoder {
     std::optional<FrameQueue> queue;
     bool finished = false;
 
-    // Starts ffmpeg on `sound` (interleaved stereo at 22050 Hz) and BGR0 frames of width x height.
-    Encoder(const std::filesystem::path& ffmpeg, const std::filesystem::path& output,
-            Delivery delivery, std::span<const std::int16_t> sound, int width, int height);
+    // Starts ffmpeg on `sound` (the mix, interleaved) and BGR0 frames of width x height.
+    Encoder(const std::filesystem::path& output, Delivery delivery,
+            std::span<const MixSample> sound, int width, int height);
     Encoder(const Encoder&) = delete;
     Encoder& operator=(const Encoder&) = delete;
     // Without finish(): stops ffmpeg and removes the temporary file.

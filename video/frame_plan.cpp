@@ -44,19 +44,19 @@ void copyDimmed(std::span<const std::uint8_t> from, std::span<std::uint8_t> to, 
     }
 }
 
-void fadeOut(const FramePlan& plan, std::span<std::int16_t> samples) {
+void fadeOut(const FramePlan& plan, std::span<MixSample> samples) {
     if (plan.fadeFrom >= plan.frames) {
         return;
     }
     const std::int64_t from = samplesFor(plan.fadeFrom);
-    const std::int64_t to = std::min<std::int64_t>(samplesFor(plan.frames),
-                                                   static_cast<std::int64_t>(samples.size() / 2));
+    const std::int64_t to = std::min<std::int64_t>(
+        samplesFor(plan.frames), static_cast<std::int64_t>(samples.size() / MixChannels));
     const std::int64_t length = samplesFor(plan.frames) - from;
     for (std::int64_t sample = from; sample < to; ++sample) {
         const std::int64_t left = samplesFor(plan.frames) - 1 - sample;
-        for (std::int64_t channel = 0; channel < 2; ++channel) {
-            std::int16_t& value = samples[static_cast<std::size_t>(2 * sample + channel)];
-            value = static_cast<std::int16_t>(value * left / length);
+        for (std::int64_t channel = 0; channel < MixChannels; ++channel) {
+            MixSample& value = samples[static_cast<std::size_t>(MixChannels * sample + channel)];
+            value = static_cast<MixSample>(value * left / length);
         }
     }
 }

@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <span>
 
+#include "mix_format.hpp"
+
 inline constexpr std::int64_t FramesPerSecond = 60;
-inline constexpr std::int64_t SampleRate = 22050;  // the rate the core opens the mixer at
 inline constexpr std::int64_t FadeFrames = FramesPerSecond;
 
 // Passes from the first up to the one after the last letter of the greeting has left the screen:
@@ -19,7 +20,7 @@ std::int64_t fullLengthFrames();
 // Stereo samples that belong to the first `frames` frames: 367.5 a frame, counted from the start
 // and rounded down, so the sound never drifts from the picture however long the video.
 constexpr std::int64_t samplesFor(std::int64_t frames) {
-    return frames * SampleRate / FramesPerSecond;
+    return frames * MixRate / FramesPerSecond;
 }
 
 // What the frames of a video of `frames` frames are.
@@ -38,4 +39,4 @@ int brightness(const FramePlan& plan, std::int64_t frame);
 void copyDimmed(std::span<const std::uint8_t> from, std::span<std::uint8_t> to, int sixtieths);
 
 // Fades the samples of the fade's frames, interleaved stereo, linearly down to silence at the last.
-void fadeOut(const FramePlan& plan, std::span<std::int16_t> samples);
+void fadeOut(const FramePlan& plan, std::span<MixSample> samples);

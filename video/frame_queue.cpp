@@ -1,8 +1,9 @@
 #include "frame_queue.hpp"
 
-FrameQueue::FrameQueue(std::size_t frameBytes, int buffers, int held, Writer write)
+#include <csignal>
+
+FrameQueue::FrameQueue(std::size_t frameBytes, int buffers, Writer write)
     : buffers(static_cast<std::size_t>(buffers), std::vector<std::uint8_t>(frameBytes)),
-      held(static_cast<std::uint64_t>(held)),
       write(std::move(write)),
       writer([this] { writeQueued(); }) {}
 
@@ -17,11 +18,8 @@ FrameQueue::~FrameQueue() {
 
 std::span<std::uint8_t> FrameQueue::next() {
     std::unique_lock lock(mutex);
-    // The buffer of frame `pushed` last held frame `pushed - size`: free once that frame is written
-    // and `held` frames after it.
-    changed.wait(lock, [&] {
-        return error != 0 || pushed < buffers.size() || pushed - written + held < buffers.size();
-    });
+    // The buffer of frame `pushed` last held frame `pushed - size`: free once that one is written.
+    changed.wait(lock, [&] { return error != 0 || pushed - written < buffers.size(); });
     if (error != 0) {
         return {};
     }
@@ -43,6 +41,14 @@ int FrameQueue::drain() {
 }
 
 void FrameQueue::writeQueued() {
+    // A write into a pipe whose reader has gone raises SIGPIPE in the thread that wrote, which ends
+    // the whole process unless blocked. Blocked here, in this thread alone, it stays pending and
+    // is dropped with the thread; write() fails with EPIPE and the renderer reports it.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+
     std::unique_lock lock(mutex);
     for (;;) {
         changed.wait(lock, [&] { return stopping || written < pushed; });

@@ -1,6 +1,7 @@
 // Frames on their way from the drawing thread to the encoder: a ring of a few frame buffers that a
 // writer thread empties into the pipe while the next pass is drawn, so drawing and piping overlap.
-// The drawing thread stays SDL's own; the writer only ever writes.
+// The drawing thread stays SDL's own; the writer only ever writes, and a reader that has gone is
+// an EPIPE from write() there, never a SIGPIPE that ends the renderer.
 #pragma once
 
 #include <condition_variable>
@@ -15,9 +16,8 @@ struct FrameQueue {
     // Writes one whole frame; gives 0, or the errno it failed with.
     using Writer = std::function<int(std::span<std::uint8_t>)>;
 
-    // Starts the writer thread, which calls `write` with each queued frame in turn. The buffers of
-    // the last `held` frames written stay untouched (the reader may not have read them yet).
-    FrameQueue(std::size_t frameBytes, int buffers, int held, Writer write);
+    // Starts the writer thread, which calls `write` with each queued frame in turn.
+    FrameQueue(std::size_t frameBytes, int buffers, Writer write);
     FrameQueue(const FrameQueue&) = delete;
     FrameQueue& operator=(const FrameQueue&) = delete;
     // Ends the writer thread after the write it is in, dropping what is still queued: a write that
@@ -36,7 +36,6 @@ struct FrameQueue {
     void writeQueued();
 
     std::vector<std::vector<std::uint8_t>> buffers;
-    std::uint64_t held;
     Writer write;
     std::mutex mutex;
     std::condition_variable changed;

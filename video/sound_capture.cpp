@@ -15,7 +15,7 @@
 namespace {
 
 // Filled on the device's thread, handed over once complete.
-std::vector<std::int16_t> taken;
+std::vector<MixSample> taken;
 std::size_t wanted = 0;
 bool musicStarted = false;
 std::atomic<bool> complete{false};
@@ -37,10 +37,11 @@ void SDLCALL listen(void* /*unused*/, Uint8* stream, int length) {
             return;
         }
     }
-    const std::size_t count = std::min(static_cast<std::size_t>(length) / 2, wanted - taken.size());
+    const std::size_t count =
+        std::min(static_cast<std::size_t>(length) / sizeof(MixSample), wanted - taken.size());
     const std::size_t at = taken.size();
     taken.resize(at + count);
-    std::memcpy(taken.data() + at, stream, count * 2);
+    std::memcpy(taken.data() + at, stream, count * sizeof(MixSample));
     if (taken.size() == wanted) {
         complete.store(true, std::memory_order_release);
     }
@@ -56,7 +57,7 @@ void chooseSilentFastAudio() {
 }
 
 void captureSound(std::int64_t samples) {
-    wanted = static_cast<std::size_t>(samples) * 2;
+    wanted = static_cast<std::size_t>(samples) * MixChannels;
     taken.clear();
     taken.reserve(wanted);
     musicStarted = false;
@@ -64,14 +65,14 @@ void captureSound(std::int64_t samples) {
     Mix_SetPostMix(listen, nullptr);
 }
 
-std::vector<std::int16_t> awaitSound() {
+std::vector<MixSample> awaitSound() {
     // The mixer makes minutes of music a second; a device that gives nothing for this long is
     // stuck.
     constexpr auto Bound = std::chrono::seconds(60);
     const auto start = std::chrono::steady_clock::now();
     while (!complete.load(std::memory_order_acquire)) {
         if (std::chrono::steady_clock::now() - start > Bound) {
-            throw Panic("the audio device gave not all of " + std::to_string(wanted / 2) +
+            throw Panic("the audio device gave not all of " + std::to_string(wanted / MixChannels) +
                         " samples within a minute");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

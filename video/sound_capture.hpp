@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "mix_format.hpp"
+
 // Sets the audio driver up for it; before SDL starts.
 void chooseSilentFastAudio();
 
@@ -15,4 +17,4 @@ void captureSound(std::int64_t samples);
 
 // Waits until every sample is taken and gives them, interleaved stereo. Throws a Panic when the
 // device stops giving sound.
-std::vector<std::int16_t> awaitSound();
+std::vector<MixSample> awaitSound();

@@ -15,6 +15,7 @@
 #include "constants.hpp"
 #include "encoder.hpp"
 #include "frame_plan.hpp"
+#include "mix_format.hpp"
 #include "panic.hpp"
 #include "progress.hpp"
 #include "run_intro.hpp"
@@ -26,14 +27,22 @@ constexpr int ExitUsage = 1;
 // As a shell reports a run ended by Ctrl+C.
 constexpr int ExitInterrupted = 130;
 
+// A format: the sound's rate is filled in.
 constexpr const char* Usage =
     "usage: marsh-waltz-video [--seconds N] [--lossless | --sound-only] [--output FILE]\n"
     "  Renders the intro from its first pass until the greeting has scrolled past once, then\n"
     "  fades to black and silence; run from the folder that holds resources/.\n"
     "  --seconds N    only the first N seconds (decimals allowed)\n"
     "  --lossless     FFV1 and FLAC in Matroska instead of H.264 and AAC in MP4\n"
-    "  --sound-only   the raw sound alone: 22050 Hz, stereo, signed 16-bit little-endian\n"
+    "  --sound-only   the raw sound alone: %d Hz, stereo, signed 16-bit little-endian\n"
     "  --output FILE  where to write it (default marsh-waltz-1080p60.mp4, .mkv or .raw)\n";
+
+static_assert(MixChannels == 2 && MixSampleFormat == AUDIO_S16LSB,
+              "the usage says what the sound is");
+
+void printUsage(std::FILE* stream) {
+    std::fprintf(stream, Usage, MixRate);
+}
 
 enum class Kind { Mp4, Lossless, SoundOnly };
 
@@ -80,7 +89,7 @@ std::optional<Options> parse(int argc, char** argv) {
 // do with the frames, one argument a line. False for a run.
 bool answered(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(Usage, stdout);
+        printUsage(stdout);
         return true;
     }
     if (argc == 2 && std::strcmp(argv[1], "--encoder-arguments") == 0) {
@@ -100,7 +109,7 @@ int main(int argc, char** argv) {
     }
     const std::optional<Options> options = parse(argc, argv);
     if (!options) {
-        std::fputs(Usage, stderr);
+        printUsage(stderr);
         return ExitUsage;
     }
     // Nothing is shown: any video driver will do where none is chosen, the display-less one first.
@@ -109,7 +118,6 @@ int main(int argc, char** argv) {
 
     const FramePlan plan = planFor(options->frames.value_or(fullLengthFrames()));
     const std::filesystem::path& output = options->output;
-    std::filesystem::path ffmpeg;
     std::optional<Encoder> encoder;
     Progress progress(plan.frames);
     std::int64_t done = 0;
@@ -120,23 +128,23 @@ int main(int argc, char** argv) {
     edition.setUp.afterAudioOpened = [&] { captureSound(samplesFor(plan.frames)); };
     edition.beforeSetUp = [&] {
         if (options->kind != Kind::SoundOnly) {
-            ffmpeg = during("looking for the encoder", findFfmpeg);
+            during("looking for the encoder", checkFfmpeg);
         }
         during(("opening " + output.string()).c_str(), [&] { claimTemporaryFile(output); });
     };
     edition.afterSetUp = [&](const Scene&) {
-        std::vector<std::int16_t> sound = during("recording the sound", awaitSound);
+        std::vector<MixSample> sound = during("recording the sound", awaitSound);
         fadeOut(plan, sound);
         if (options->kind == Kind::SoundOnly) {
             during(("writing " + output.string()).c_str(), [&] {
-                writeWhole(output,
-                           {reinterpret_cast<const std::uint8_t*>(sound.data()), sound.size() * 2});
+                writeWhole(output, {reinterpret_cast<const std::uint8_t*>(sound.data()),
+                                    sound.size() * sizeof(MixSample)});
             });
             complete = true;
             return;
         }
         during("starting the encoder", [&] {
-            encoder.emplace(ffmpeg, output,
+            encoder.emplace(output,
                             options->kind == Kind::Lossless ? Delivery::Lossless : Delivery::Mp4,
                             sound, ScreenWidth, ScreenHeight);
         });

@@ -581,6 +581,31 @@ INSTANTIATE_TEST_SUITE_P(
                      {"", 2, "the encoder, ffmpeg, stopped taking frames"}}),
     [](const testing::TestParamInfo<Interruption>& info) { return info.param.name; });
 
+// Killed outright, the renderer can neither stop its encoder nor remove the temporary file: the
+// kernel ends the encoder with it (its parent-death signal), so nothing goes on encoding a file
+// that nobody will rename, and the final name stays as it was. The hidden temporary file is left.
+TEST_F(FailedVideo, KilledOutrightTakesItsEncoderWithIt) {
+    const Ended ended = interruptMidway(arguments("20"), output().parent_path(),
+                                        [](pid_t renderer) { kill(renderer, SIGKILL); });
+    EXPECT_EQ(ended.status, 128 + SIGKILL) << ended.standardError;
+    std::vector<pid_t> left = processesMentioning(folder.path.string());
+    for (int waited = 0; waited < 50 && !left.empty(); ++waited) {
+        std::this_thread::sleep_for(100ms);
+        left = processesMentioning(folder.path.string());
+    }
+    EXPECT_TRUE(left.empty()) << "the encoder outlived the renderer by 5 s; is it started with its "
+                                 "parent-death signal (setpriv --pdeathsig KILL)?";
+    EXPECT_EQ(readWhole(output()), Earlier) << "the earlier file must stay as it was";
+    // Killed, not left to finish: an encoder that saw only the end of its input would have closed
+    // the file with its index, which ffprobe would then read.
+    for (const auto& entry : fs::directory_iterator(output().parent_path())) {
+        if (entry.path().extension() == ".part") {
+            EXPECT_NE(run({"ffprobe", "-v", "quiet", entry.path().string()}, SourceRoot).status, 0)
+                << "the encoder finished the temporary file after the renderer had gone";
+        }
+    }
+}
+
 class DamagedVideo : public FailedVideo {};
 
 // The same report as the intro's own for each damaged resource of the shared table.

@@ -4,14 +4,15 @@
 // starts (each in a fresh page) and over as many replays (Play again once the page has prepared
 // the next run), beside the 0.1 s it should stay within; and over some seconds of playing, the
 // passes per second beside the browser's animation-frame rate.
-// Usage: node bench.mjs [SECONDS] [STARTS] [--no-sizes]  (10 seconds and 5 starts unless given)
+// Usage: node bench/web/bench.mjs [SECONDS] [STARTS] [--no-sizes]
+//   (10 seconds and 5 starts unless given)
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import {
   builtSite, engine, launchBrowser, openPage, serve, singleFile, waitForPasses, waitForState,
   waitUntilReady,
-} from './site.mjs';
+} from '../../tests/web/site.mjs';
 
 const [seconds = 10, starts = 5] = process.argv.slice(2).filter((arg) => !arg.startsWith('--'))
   .map(Number);

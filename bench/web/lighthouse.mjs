@@ -2,10 +2,9 @@
 // practices and SEO, at Lighthouse's default settings (a mobile phone on a slowed link and CPU)
 // against Debian's Chromium, headless as in the browser tests, and the audits that fell short. The
 // site is served gzipped, as a web host would.
-// Usage: node lighthouse.mjs
-import * as chromeLauncher from 'chrome-launcher';
-import lighthouse from 'lighthouse';
-import { builtSite, serve } from './site.mjs';
+// Usage: node bench/web/lighthouse.mjs
+import { builtSite, serve } from '../../tests/web/site.mjs';
+import { chromeLauncher, lighthouse } from './packages.mjs';
 
 const server = await serve(builtSite, { compress: true });
 const chrome = await chromeLauncher.launch({

@@ -2,11 +2,11 @@
 // greeting well in, at half size.
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import pngjs from 'pngjs';
 import {
   builtSite, grabScreen, launchBrowser, openPage, repo, serve, waitForPasses, waitForState,
   waitUntilReady,
-} from './site.mjs';
+} from '../../tests/web/site.mjs';
+import { pngjs } from './packages.mjs';
 
 // Each output pixel is the mean of a 2 x 2 block.
 function halve(picture) {
