@@ -5,16 +5,10 @@
 # Usage: arm64.sh [--test]   (--test also installs what tests/arm64/run.sh needs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/common.sh
 
 bash scripts/arm64-deps.sh "$@" >&2
 
-quietly() {
-    local output
-    if ! output=$("$@" 2>&1); then
-        echo "$output" >&2
-        return 1
-    fi
-}
 # Warnings are errors when the tests build it (MARSH_WALTZ_WERROR=ON from tests/arm64/run.sh).
 quietly cmake -S . -B build-arm64/release --toolchain arm64/aarch64-linux-gnu.cmake \
     -DCMAKE_BUILD_TYPE=Release -DMARSH_WALTZ_TESTS=OFF \

@@ -7,7 +7,8 @@
 #   bash scripts/test.sh. --timeout ends it after MINUTES (default 85: inside CI's 90).
 # Prints the command's exit status and wall time, and exits with that status (124 on timeout).
 # Kept between runs, under ~/.cache/marsh-waltz/: the bare root as a tarball (clean-room/, nothing
-# of the project in it) and the libraries' caches (web-deps/, windows-deps/), which are bound in.
+# of the project in it) and the caches of what is slow to make, which are bound in: the libraries
+# (web-deps/, windows-deps/) and the arm64 root (arm64-root/).
 # Needs root (chroot and mounts); installs mmdebstrap when it is missing.
 set -euo pipefail
 repo=$(git -C "$(dirname "$0")/.." rev-parse --show-toplevel)
@@ -43,7 +44,8 @@ if ((${#mirrors[@]} == 0)); then
 fi
 
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/marsh-waltz
-mkdir -p "$cache/clean-room" "$cache/web-deps" "$cache/windows-deps"
+boundCaches=(web-deps windows-deps arm64-root)
+mkdir -p "$cache/clean-room" "${boundCaches[@]/#/$cache/}"
 
 # The bare root, made once per set of archive entries and again after a week, so that it stays
 # close to what a new machine installs today.
@@ -140,9 +142,9 @@ mount --rbind /dev "$root/dev"
 mount --make-rslave "$root/dev"
 # Chromium's shared memory, private to the room.
 mount -t tmpfs -o mode=1777,nosuid,nodev shm "$root/dev/shm"
-for library in web-deps windows-deps; do
-    mkdir -p "$root/root/.cache/marsh-waltz/$library"
-    mount --bind "$cache/$library" "$root/root/.cache/marsh-waltz/$library"
+for bound in "${boundCaches[@]}"; do
+    mkdir -p "$root/root/.cache/marsh-waltz/$bound"
+    mount --bind "$cache/$bound" "$root/root/.cache/marsh-waltz/$bound"
 done
 
 environment=(HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}"

@@ -15,7 +15,12 @@
 #                                fresh folder $work, installing into $prefix, with $jobs at once)
 #   step NAME [-C DIR] COMMAND...
 #                                runs one command (in DIR) with its output in NAME's own log;
-#                                stops the script on failure with the end of that log
+#                                stops the script on failure with the end of that log; a build's
+#                                steps and their times are listed when it ends
+#   together FUNCTION...         runs the functions (chains of steps) at once and waits for all;
+#                                stops the script when a step of any of them failed
+#   quietly COMMAND...           runs COMMAND, showing its output (on standard error) only when
+#                                it fails
 #   removeAtExit PATH            removes PATH when the script ends
 #
 # This file does not enter the caches' keys: what shapes a library is its recipe, given to
@@ -103,11 +108,14 @@ buildCached() {
         cd "$work" || exit 1
         # Plainly, so that errexit holds inside BUILD; where the caller has it ignored, BUILD's
         # failing end still stops here.
+        local started=$SECONDS
         "$build"
         built=$?
         ((built == 0)) || exit "$built"
         cd "$back" || exit 1
         touch "$prefix/.complete"
+        echo "$name: built in $((SECONDS - started)) s; its steps, longest first:" >&2
+        if [[ -f $stepLogs/times ]]; then sort -rn "$stepLogs/times" | sed 's/^/  /' >&2; fi
         rm -rf "$work"
     fi
     exec {lock}>&-
@@ -119,7 +127,7 @@ buildCached() {
 # subshells and jobs, so a function of several commands could fail in its middle unnoticed: step
 # refuses functions, and a recipe gives each command a step of its own. -C runs it in DIR.
 step() {
-    local name=$1 directory=. log status=0
+    local name=$1 directory=. log status=0 started
     shift
     if [[ ${1:-} == -C ]]; then
         directory=$2
@@ -135,12 +143,37 @@ step() {
         removeAtExit "$stepLogs"
     fi
     log=$stepLogs/$(printf '%s' "$name" | tr -c 'A-Za-z0-9._-' '_').log
+    started=$SECONDS
     (cd "$directory" && "$@") >"$log" 2>&1 </dev/null || status=$?
     if ((status != 0)); then
         echo "${stepName:-$(basename "$0")}: $name failed (exit status $status); the last lines" \
             "of its log:" >&2
         tail -n 40 "$log" >&2
         exit 1
+    fi
+    printf '%5d s  %s\n' "$((SECONDS - started))" "$name" >>"$stepLogs/times"
+}
+
+# together FUNCTION...: independent chains of steps side by side, so that one's serial configure
+# runs beside another's. A failing step has stopped its own chain and shown its log; the other
+# chains finish, then the script stops.
+together() {
+    local chain pids=() failed=0
+    for chain in "$@"; do
+        "$chain" &
+        pids+=($!)
+    done
+    for chain in "${pids[@]}"; do
+        wait "$chain" || failed=1
+    done
+    ((failed == 0)) || exit 1
+}
+
+quietly() {
+    local output
+    if ! output=$("$@" 2>&1); then
+        echo "$output" >&2
+        return 1
     fi
 }
 

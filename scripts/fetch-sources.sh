@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The pinned Debian source archives that the web and Windows editions build their libraries from:
 # fetched with apt-get source from the archive this machine already uses, checked against
-# deps/sources.sha256 and unpacked into DIR. Progress goes to standard error.
+# deps/sources.sha256 and unpacked into DIR, each into a folder named by its source package
+# (DIR/libsdl2, DIR/zlib, ...), so that a recipe names no version. Progress goes to standard error.
 # Usage: fetch-sources.sh DIR
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -52,6 +53,9 @@ if ! sha256sum --check --strict "$pins" >&2; then
         "the package on purpose, check the new version and pin its hash there." >&2
     exit 1
 fi
+# Each archive holds one top folder.
 while read -r archive; do
-    tar -xf "$archive"
+    package=${archive%%_*}
+    mkdir "$package"
+    tar -xf "$archive" -C "$package" --strip-components=1
 done < <(awk '{ print $2 }' "$pins")

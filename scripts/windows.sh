@@ -5,19 +5,13 @@
 # Usage: windows.sh [--test]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/common.sh
 
 # The icon is cut from the sprite sheet by the build machine's own icon maker, which needs the
 # desktop's SDL.
 bash scripts/install-deps.sh >&2
 prefix=$(bash scripts/windows-deps.sh "$@")
 
-quietly() {
-    local output
-    if ! output=$("$@" 2>&1); then
-        echo "$output" >&2
-        return 1
-    fi
-}
 # scripts/test.sh names the one its desktop build made (MARSH_WALTZ_ICON_MAKER), so that it is not
 # built twice.
 iconMaker=${MARSH_WALTZ_ICON_MAKER:-}

@@ -86,8 +86,10 @@ if ! { inside apt-get -q update && inside apt-get -q install -y --no-install-rec
 fi
 echo "installed with its dependencies in $((SECONDS - started)) s"
 
-# The installed launcher, from the PATH, as a user starts it.
-inside env DISPLAY="$DISPLAY" SDL_AUDIODRIVER=dummy marsh-waltz >"$work/out" 2>"$work/err" &
+# The installed launcher, from the PATH, as a user starts it. The bare root has no OpenGL driver:
+# the intro draws with SDL's software renderer (the edition test covers the accelerated one).
+inside env DISPLAY="$DISPLAY" SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software marsh-waltz \
+    >"$work/out" 2>"$work/err" &
 launched=$!
 window=
 for _ in $(seq 240); do
@@ -109,7 +111,8 @@ wait "$launched" || status=$?
 rm "$root/usr/share/marsh-waltz/resources/rosa.png"
 status=0
 timeout -s KILL 120 chroot "$root" env -i PATH=/usr/bin:/bin DISPLAY="$DISPLAY" \
-    SDL_AUDIODRIVER=dummy marsh-waltz >"$work/out" 2>"$work/err" || status=$?
+    SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software marsh-waltz >"$work/out" 2>"$work/err" ||
+    status=$?
 ((status == 2)) || { cat "$work/err" >&2; fail "without its background the installed intro ended with $status, not 2"; }
 [[ $(head -2 "$work/err") == "panic: Couldn't open resources/rosa.png"$'\n'"while loading resources/rosa.png" ]] ||
     { cat "$work/err" >&2; fail "the report is not the two lines for the missing background"; }

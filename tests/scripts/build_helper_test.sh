@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The scripts' shared helper (scripts/common.sh) with small recipes of its own instead of the
 # libraries' ten-minute builds: a failing build step stops its script at that step and shows that
-# step's log; two runs at once of one recipe build its prefix once and both get it whole; a prefix
-# left by a stopped run is built again; the cache's key follows the recipe and not the helper; a
-# package list asked for gathers a script's packages and ends it.
+# step's log; chains of steps run together run at once and one's failing step stops the script;
+# two runs at once of one recipe build its prefix once and both get it whole; a prefix left by a
+# stopped run is built again; the cache's key follows the recipe and not the helper; a package
+# list asked for gathers a script's packages and ends it.
 # A few seconds; needs gcc and cmake (scripts/install-deps.sh).
 set -euo pipefail
 helper=$(realpath "$(dirname "$0")/../../scripts/common.sh")
@@ -69,6 +70,52 @@ EOF
         fail "$name: the script carried on after the failure; standard error: $shown"
     [[ ! -e $work/reached-the-end ]] || fail "$name: the commands after the failing step ran"
     rm -f "$work/reached-the-end"
+    ((failures > failuresBefore)) || echo "ok: $name"
+done
+
+echo "== chains run together run at once, and a step failing in one stops the script"
+# The first two chains each wait for the other's mark, which only chains running at once both see;
+# the third fails. Each case: its name, the chains, the exit status, what standard error shows.
+cat >"$work/together.sh" <<EOF
+set -euo pipefail
+source "$helper"
+cd "$work/project"
+first() {
+    step "first mark" touch first
+    step "first waits" timeout 20 sh -c 'until [ -e second ]; do sleep 0.1; done'
+}
+second() {
+    step "second mark" touch second
+    step "second waits" timeout 20 sh -c 'until [ -e first ]; do sleep 0.1; done'
+}
+failing() { step "failing chain" gcc --no-such-option -c main.c; touch "$work/failing-went-on"; }
+together "\$@"
+touch "$work/after-together"
+EOF
+cases=(
+    "two chains that wait for each other|first second|0|"
+    "a chain whose step fails beside two that succeed|first second failing|1|unrecognized
+        command-line option"
+)
+for row in "${cases[@]}"; do
+    row=$(printf '%s' "$row" | tr -s '\n ' ' ')
+    IFS='|' read -r name chains expected shown <<<"$row"
+    failuresBefore=$failures
+    rm -f "$work/project/first" "$work/project/second" "$work/after-together" \
+        "$work/failing-went-on"
+    status=0
+    # shellcheck disable=SC2086  # the chains' names, one word each
+    bash "$work/together.sh" $chains >"$work/stdout" 2>"$work/stderr" || status=$?
+    ((status == expected)) ||
+        fail "$name: exit status $status, expected $expected; standard error: $(cat "$work/stderr")"
+    [[ $(cat "$work/stderr") == *"$shown"* ]] ||
+        fail "$name: standard error lacks '$shown': $(cat "$work/stderr")"
+    if ((expected == 0)); then
+        [[ -e $work/after-together ]] || fail "$name: the script did not go on after the chains"
+    else
+        [[ ! -e $work/after-together && ! -e $work/failing-went-on ]] ||
+            fail "$name: the script or the failing chain went on after the failing step"
+    fi
     ((failures > failuresBefore)) || echo "ok: $name"
 done
 

@@ -233,7 +233,7 @@ TEST_F(WindowsIntro, PlaysMusicThatIsNotSilence) {
     ASSERT_GE(music.seconds, 2.0) << "less than two seconds recorded: the audio device did not run";
     const char* hint =
         "the recording is silent: is the tracker decoder linked into SDL2_mixer "
-        "(SDL2MIXER_MOD_MODPLUG_SHARED=OFF in scripts/windows-deps.sh)?";
+        "(SDL2MIXER_MOD_MODPLUG_SHARED=OFF in scripts/sdl-libraries.sh)?";
     EXPECT_GT(music.rms, 300.0) << hint;
     EXPECT_GT(music.nonZero, music.sampleCount / 2) << hint;
 }
