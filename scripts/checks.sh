@@ -48,9 +48,12 @@ gate "cppcheck on the core, the editions in C++ and tools/"
 cppcheck --std=c++20 --enable=all --inline-suppr --suppressions-list=.cppcheck-suppressions \
     --error-exitcode=1 --quiet -I src src desktop video tools || fail "cppcheck"
 
-gate "eslint on the web page's scripts"
-if ! (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error) ||
-    ! tests/web/node_modules/.bin/eslint --config web/eslint.config.mjs web/page web/*.mjs; then
+# Every JavaScript file, with the lint's own pinned packages (scripts/eslint) and its rules
+# (eslint.config.mjs).
+gate "eslint on every JavaScript file"
+mapfile -t javaScripts < <(git ls-files '*.js' '*.mjs' '*.cjs')
+if ! (cd scripts/eslint && npm ci --no-audit --no-fund --loglevel=error) ||
+    ! scripts/eslint/node_modules/.bin/eslint "${javaScripts[@]}"; then
     fail "eslint"
 fi
 
