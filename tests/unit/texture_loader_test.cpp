@@ -11,6 +11,7 @@
 
 #include "panic.hpp"
 #include "software_target.hpp"
+#include "temporary_folder.hpp"
 #include "texture_loader.hpp"
 
 namespace {
@@ -41,7 +42,7 @@ SurfacePtr trueColourRow() {
 }
 
 TEST(LoadPng, KeyHidesExactCyanOnlyAndOnlyWhenAsked) {
-    ScratchFolder folder;
+    TemporaryFolder folder;
     const std::string path = folder.file("row.png");
     savePng(trueColourRow().get(), path);
 
@@ -50,7 +51,7 @@ TEST(LoadPng, KeyHidesExactCyanOnlyAndOnlyWhenAsked) {
 }
 
 TEST(LoadPng, KeyAppliesToAPictureWithItsOwnAlphaChannel) {
-    ScratchFolder folder;
+    TemporaryFolder folder;
     const std::string path = folder.file("alpha.png");
     SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, 3, 1, 32, SDL_PIXELFORMAT_RGBA32));
     ASSERT_TRUE(picture);
@@ -67,7 +68,7 @@ TEST(LoadPng, KeyAppliesToAPictureWithItsOwnAlphaChannel) {
 }
 
 TEST(LoadPng, KeyOnAPalettedPictureHidesThePaletteEntryNearestToCyan) {
-    ScratchFolder folder;
+    TemporaryFolder folder;
     const std::string path = folder.file("paletted.png");
     SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, 3, 1, 8, SDL_PIXELFORMAT_INDEX8));
     ASSERT_TRUE(picture);
@@ -86,7 +87,7 @@ TEST(LoadPng, KeyOnAPalettedPictureHidesThePaletteEntryNearestToCyan) {
 }
 
 TEST(LoadPng, ReadsAnyPictureFormatByItsContent) {
-    ScratchFolder folder;
+    TemporaryFolder folder;
     const std::string path = folder.file("actually-a-bitmap.png");
     ASSERT_EQ(SDL_SaveBMP(trueColourRow().get(), path.c_str()), 0);
 
@@ -116,7 +117,7 @@ void PrintTo(const BrokenFile& file, std::ostream* out) {
 class LoadPngFailure : public testing::TestWithParam<BrokenFile> {};
 
 TEST_P(LoadPngFailure, PanicsWithTheLibrarysErrorText) {
-    ScratchFolder folder;
+    TemporaryFolder folder;
     const std::string valid = folder.file("valid.png");
     savePng(makeSurface(64, 64, Red).get(), valid);
     const std::string path = folder.file("broken.png");
@@ -153,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Files, LoadPngFailure,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LoadPng, PanicsWhenTheTextureCannotBeMade) {
-    ScratchFolder folder;
+    TemporaryFolder folder;
     const std::string path = folder.file("valid.png");
     savePng(makeSurface(4, 4, Red).get(), path);
     try {
