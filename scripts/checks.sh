@@ -44,9 +44,13 @@ mapfile -t shellScripts < <({
 } | sort -u)
 shellcheck --external-sources --source-path=SCRIPTDIR "${shellScripts[@]}" || fail "shellcheck"
 
-gate "cppcheck on the core, the editions in C++ and tools/"
-cppcheck --std=c++20 --enable=all --inline-suppr --suppressions-list=.cppcheck-suppressions \
-    --error-exitcode=1 --quiet -I src src desktop video tools || fail "cppcheck"
+# Every folder of C++: the core, every edition, the generators, the benchmarks, the packaging's
+# icon maker and the tests (gtest's macros through cppcheck's googletest library).
+cppFolders=(src desktop web windows video tools bench packaging tests)
+gate "cppcheck on every folder of C++"
+cppcheck --std=c++20 --enable=all --library=googletest --inline-suppr \
+    --suppressions-list=.cppcheck-suppressions --error-exitcode=1 --quiet -I src \
+    -UDAMAGED_RESOURCES_TABLE "${cppFolders[@]}" || fail "cppcheck"
 
 # Every JavaScript file, with the lint's own pinned packages (scripts/eslint) and its rules
 # (eslint.config.mjs).
