@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -28,6 +29,7 @@ std::vector<Rgb> drawnRow(const std::string& path, bool setColorKey, int width) 
     const SDL_Rect destination{0, 0, width, 1};
     SDL_RenderCopy(target.renderer.get(), texture.get(), nullptr, &destination);
     std::vector<Rgb> row;
+    row.reserve(static_cast<std::size_t>(width));
     for (int x = 0; x < width; ++x) {
         row.push_back(target.pixel(x, 0));
     }
@@ -72,8 +74,8 @@ TEST(LoadPng, KeyOnAPalettedPictureHidesThePaletteEntryNearestToCyan) {
     const std::string path = folder.file("paletted.png");
     SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, 3, 1, 8, SDL_PIXELFORMAT_INDEX8));
     ASSERT_TRUE(picture);
-    const SDL_Color palette[] = {{0, 0, 0, 255}, {0, 200, 200, 255}, {200, 0, 0, 255}};
-    SDL_SetPaletteColors(picture->format->palette, palette, 0, 3);
+    const std::array<SDL_Color, 3> palette{{{0, 0, 0, 255}, {0, 200, 200, 255}, {200, 0, 0, 255}}};
+    SDL_SetPaletteColors(picture->format->palette, palette.data(), 0, 3);
     auto* pixels = static_cast<Uint8*>(picture->pixels);
     pixels[0] = 1;  // teal, the nearest entry to cyan though not cyan itself
     pixels[1] = 2;
