@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -53,9 +54,10 @@ std::string commandOutput(const std::string& command) {
     if (!pipe) {
         throw std::runtime_error("cannot run " + command);
     }
-    char buffer[4096];
-    for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) {
-        output.append(buffer, count);
+    std::array<char, 4096> buffer{};
+    std::size_t count = 0;
+    while ((count = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) {
+        output.append(buffer.data(), count);
     }
     return output;
 }
@@ -133,7 +135,7 @@ class WindowsIntro : public ScreenTest {
     }
 
     // Starts the unpacked intro with `workingFolder` (default: the program's own folder).
-    void start(EnvironmentChanges environment = {}, fs::path workingFolder = {}) {
+    void start(EnvironmentChanges environment = {}, const fs::path& workingFolder = {}) {
         if (program.empty()) {
             unpack();
         }
@@ -296,11 +298,11 @@ TEST(WindowsProgramFile, IsAGuiProgramImportingWindowsSystemLibrariesOnly) {
 // The resource types at the top of the resource directory, as objdump lists them: the entries
 // indented by three spaces.
 std::set<int> resourceTypes(const std::string& dump) {
-    static const std::regex typeEntry(R"(^[0-9a-f]+ {3}Entry: ID: 0x([0-9a-f]+),)");
+    static const std::regex TypeEntry(R"(^[0-9a-f]+ {3}Entry: ID: 0x([0-9a-f]+),)");
     std::set<int> types;
     for (const std::string& line : lines(dump)) {
         std::smatch match;
-        if (std::regex_search(line, match, typeEntry)) {
+        if (std::regex_search(line, match, TypeEntry)) {
             types.insert(std::stoi(match[1], nullptr, 16));
         }
     }
