@@ -40,8 +40,8 @@ struct Position {
 };
 
 struct BenchTarget {
-    SDL_Surface* surface;
-    SDL_Renderer* renderer;
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* renderer = nullptr;
     Scene scene;
 };
 

@@ -20,10 +20,10 @@ long long wallClockNanoseconds() {
 }  // namespace
 
 extern "C" void SDL_RenderPresent(SDL_Renderer* renderer) {
-    static const auto realPresent =
+    static const auto RealPresent =
         reinterpret_cast<PresentFunction>(dlsym(RTLD_NEXT, "SDL_RenderPresent"));
     static bool firstDone = false;
-    realPresent(renderer);
+    RealPresent(renderer);
     if (firstDone) {
         return;
     }

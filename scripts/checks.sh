@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Code-health and memory gates, run by scripts/test.sh after the tests: clang-format, cppcheck and
-# clang-tidy over the project's own code and shellcheck over its shell scripts; the unit tests and
+# clang-tidy over the project's own code, shellcheck over its shell scripts and eslint over its
+# JavaScript; the unit tests and
 # the long counter run built with AddressSanitizer and UndefinedBehaviorSanitizer; the release
 # configuration with the tests built warning-free; a valgrind memcheck of an end-to-end run of the
 # intro; and a short benchmark run that prints the frame, start-up and memory figures. Every build
@@ -30,7 +31,8 @@ fail() {
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 buildSanitized() {
     cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMARSH_WALTZ_TESTS=ON \
-        -DMARSH_WALTZ_TOOLS=ON -DMARSH_WALTZ_WERROR=ON -DCMAKE_CXX_FLAGS="$sanitize" \
+        -DMARSH_WALTZ_TOOLS=ON -DMARSH_WALTZ_BENCH=ON -DMARSH_WALTZ_WERROR=ON \
+        -DCMAKE_CXX_FLAGS="$sanitize" \
         -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null &&
         cmake --build build-asan -j"$jobs" --target unit_tests counters_long_run_test >/dev/null
 }
@@ -71,18 +73,25 @@ mapfile -t shellScripts < <({
 } | sort -u)
 shellcheck --external-sources --source-path=SCRIPTDIR "${shellScripts[@]}" || fail "shellcheck"
 
-gate "cppcheck on the core, the editions in C++ and tools/"
-cppcheck --std=c++20 --enable=all --inline-suppr --suppressions-list=.cppcheck-suppressions \
-    --error-exitcode=1 --quiet -I src src desktop video tools || fail "cppcheck"
+# Every folder of C++: the core, every edition, the generators, the benchmarks, the packaging's
+# icon maker and the tests (gtest's macros through cppcheck's googletest library).
+cppFolders=(src desktop web windows video tools bench packaging tests)
+gate "cppcheck on every folder of C++"
+cppcheck --std=c++20 --enable=all --library=googletest --inline-suppr \
+    --suppressions-list=.cppcheck-suppressions --error-exitcode=1 --quiet -I src \
+    -UDAMAGED_RESOURCES_TABLE "${cppFolders[@]}" || fail "cppcheck"
 
-gate "eslint on the web page's scripts"
-if ! (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error) ||
-    ! tests/web/node_modules/.bin/eslint --config web/eslint.config.mjs web/page web/*.mjs; then
+# Every JavaScript file, with the lint's own pinned packages (scripts/eslint) and its rules
+# (eslint.config.mjs).
+gate "eslint on every JavaScript file"
+mapfile -t javaScripts < <(git ls-files '*.js' '*.mjs' '*.cjs')
+if ! (cd scripts/eslint && npm ci --no-audit --no-fund --loglevel=error) ||
+    ! scripts/eslint/node_modules/.bin/eslint "${javaScripts[@]}"; then
     fail "eslint"
 fi
 
 # One build with the sanitizers serves the sanitizer tests and, through its compile commands,
-# clang-tidy (the generators included).
+# clang-tidy (the generators and the benchmarks included).
 step "build with AddressSanitizer and UndefinedBehaviorSanitizer"
 buildSanitized
 
@@ -96,8 +105,9 @@ ctest --test-dir build-asan -R '^counters_long_run$' --output-on-failure ||
     fail "long counter run under the sanitizers"
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
-gate "clang-tidy on the core, the editions in C++ and tools/"
-if ! run-clang-tidy -p build-asan -quiet -j "$jobs" "^$PWD/(src|desktop|video|tools)/" \
+tidyFolders='src|desktop|video|tools|bench|packaging'
+gate "clang-tidy on the core, the desktop and video editions, tools/, bench/ and packaging/"
+if ! run-clang-tidy -p build-asan -quiet -j "$jobs" "^$PWD/($tidyFolders)/" \
     >build-asan/clang-tidy.log 2>&1; then
     grep -E '(warning|error):' build-asan/clang-tidy.log | sort -u >&2
     fail "clang-tidy"

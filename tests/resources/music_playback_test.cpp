@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +13,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "temporary_folder.hpp"
 
 namespace {
 
@@ -28,8 +29,8 @@ struct Rendering {
 
 // Runs the intro's own audio set-up with the disk driver writing as fast as it can.
 Rendering render() {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                       ("marsh-waltz-audio-" + std::to_string(getpid()) + ".raw");
+    const TemporaryFolder scratch;
+    const std::filesystem::path file = scratch.path() / "music.raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "0", 1);
@@ -75,7 +76,6 @@ Rendering render() {
     in.seekg(0);
     in.read(reinterpret_cast<char*>(result.samples.data()),
             std::streamsize(result.samples.size() * 2));
-    std::filesystem::remove(file);
     // Keep only the music: the device writes silence before it starts and after it is freed.
     const auto sounding = [](std::int16_t s) { return s != 0; };
     const auto last = std::find_if(result.samples.rbegin(), result.samples.rend(), sounding);

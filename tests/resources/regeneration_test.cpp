@@ -1,7 +1,6 @@
 // Each generator, run again into a scratch folder, writes exactly the committed bytes; and the
 // four files together stay within the 64 KiB an intro of this kind allows itself.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +10,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "temporary_folder.hpp"
 
 namespace {
 
@@ -51,17 +52,14 @@ void PrintTo(const Generated& resource, std::ostream* out) {
 class Regeneration : public testing::TestWithParam<Generated> {};
 
 TEST_P(Regeneration, GivesTheCommittedBytes) {
-    const fs::path scratch =
-        fs::temp_directory_path() / ("marsh-waltz-regen-" + std::to_string(getpid()));
-    fs::create_directories(scratch);
-    const fs::path output = scratch / GetParam().file;
+    const TemporaryFolder scratch;
+    const fs::path output = scratch.path() / GetParam().file;
     const std::string command =
         std::string("'") + GetParam().generator + "' '" + output.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
     const std::vector<char> made = bytesOf(output);
     const std::vector<char> committed = bytesOf(fs::path(RESOURCES_DIR) / GetParam().file);
-    fs::remove_all(scratch);
     EXPECT_FALSE(made.empty());
     EXPECT_TRUE(made == committed)
         << "resources/" << GetParam().file << " (" << committed.size()
@@ -79,10 +77,10 @@ TEST(ResourceSize, AllFourFitIn64KiB) {
     std::uintmax_t total = 0;
     for (const Generated& resource : Resources) {
         const std::uintmax_t size = fs::file_size(fs::path(RESOURCES_DIR) / resource.file);
-        std::printf("%-16s %6ju bytes\n", resource.file, size);
+        std::printf("%-16s %6llu bytes\n", resource.file, static_cast<unsigned long long>(size));
         total += size;
     }
-    std::printf("%-16s %6ju bytes of 65536\n", "total", total);
+    std::printf("%-16s %6llu bytes of 65536\n", "total", static_cast<unsigned long long>(total));
     EXPECT_LE(total, 65536u);
 }
 

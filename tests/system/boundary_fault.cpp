@@ -111,7 +111,7 @@ void logRelease(const std::string& release) {
 std::array<SDL_Texture*, 16> texturesMade{};
 int textureCount = 0;
 
-std::string textureName(SDL_Texture* texture) {
+std::string textureName(const SDL_Texture* texture) {
     for (int i = 0; i < textureCount; ++i) {
         if (texturesMade[i] == texture) {
             return "texture " + std::to_string(i + 1);

@@ -181,7 +181,7 @@ std::vector<ResourceCase> resourceCases() {
 
 std::string caseName(const testing::TestParamInfo<ResourceCase>& info) {
     std::string file = info.param.resource.file;
-    file = file.substr(0, file.find('.'));
+    file.resize(file.find('.'));
     return file + "_" + info.param.kind.name;
 }
 

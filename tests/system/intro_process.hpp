@@ -12,19 +12,7 @@
 #include <string>
 #include <vector>
 
-// A scratch folder under the system's temporary directory, removed with everything in it.
-class TemporaryFolder {
-  public:
-    TemporaryFolder();
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    ~TemporaryFolder();
-
-    const std::filesystem::path& path() const { return folder; }
-
-  private:
-    std::filesystem::path folder;
-};
+#include "temporary_folder.hpp"
 
 // Variables to set (or, with std::nullopt, to remove) on top of the test's own environment.
 using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;

@@ -107,9 +107,9 @@ Screenshot takeScreenshot(const XConnection& x) {
     };
     Screenshot screenshot{attributes.width, attributes.height, {}};
     screenshot.pixels.reserve(static_cast<std::size_t>(attributes.width) * attributes.height);
-    for (int y = 0; y < attributes.height; ++y) {
-        for (int x = 0; x < attributes.width; ++x) {
-            const unsigned long pixel = XGetPixel(image, x, y);
+    for (int row = 0; row < attributes.height; ++row) {
+        for (int column = 0; column < attributes.width; ++column) {
+            const unsigned long pixel = XGetPixel(image, column, row);
             screenshot.pixels.push_back(channel(pixel, image->red_mask) << 16 |
                                         channel(pixel, image->green_mask) << 8 |
                                         channel(pixel, image->blue_mask));

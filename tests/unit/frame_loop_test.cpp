@@ -11,6 +11,7 @@
 
 #include "atlas_fixture.hpp"
 #include "frame_loop.hpp"
+#include "temporary_folder.hpp"
 #include "texture_loader.hpp"
 #include "wave_scroller.hpp"
 
@@ -85,7 +86,7 @@ TEST_F(EventRule, QuitAndEveryEscapeKeyEventEndTheLoopOtherEventsDoNot) {
 
 TEST_F(EventRule, EscapeBehindAThousandMouseMotionsEndsTheLoopInOnePass) {
     SoftwareTarget target(ScreenWidth, ScreenHeight);
-    ScratchFolder folder;
+    TemporaryFolder folder;
     savePng(makeSurface(4, 4, {0, 90, 0}).get(), folder.file("plain.png"));
     const TexturePtr plain(loadPNG(target.renderer.get(), folder.file("plain.png").c_str(), true));
     const Scene scene{target.renderer.get(), plain.get(), plain.get(), plain.get()};
@@ -110,7 +111,7 @@ constexpr Rgb Marsh{30, 70, 40};
 class FixtureScene {
   public:
     FixtureScene(SDL_Renderer* renderer, bool keyedCorner) : renderer(renderer) {
-        ScratchFolder folder;
+        TemporaryFolder folder;
         const SurfacePtr backdrop = makeSurface(8, 4, Marsh);
         if (keyedCorner) {
             fillRect(backdrop.get(), {0, 0, 1, 1}, Cyan);

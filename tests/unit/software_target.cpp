@@ -1,10 +1,8 @@
 #include "software_target.hpp"
 
 #include <SDL_image.h>
-#include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <ostream>
 #include <stdexcept>
@@ -37,7 +35,9 @@ SoftwareTarget::SoftwareTarget(int width, int height)
     }
 }
 
-void SoftwareTarget::clear(Rgb colour) {
+// Not const although the compiler would allow it: it changes the target's pixels, which the object
+// holds behind a pointer.
+void SoftwareTarget::clear(Rgb colour) {  // NOLINT(readability-make-member-function-const)
     SDL_SetRenderDrawColor(renderer.get(), colour.r, colour.g, colour.b, 255);
     SDL_RenderClear(renderer.get());
 }
@@ -48,27 +48,12 @@ Rgb SoftwareTarget::pixel(int x, int y) const {
     if (SDL_RenderFlush(renderer.get()) != 0) {
         throw std::runtime_error(SDL_GetError());
     }
-    const auto* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
+    const auto* row = static_cast<const Uint8*>(surface->pixels) +
+                      static_cast<std::ptrdiff_t>(y) * surface->pitch;
     Uint32 value = 0;
-    std::memcpy(&value, row + x * 4, 4);
+    std::memcpy(&value, row + static_cast<std::ptrdiff_t>(x) * 4, 4);
     return {static_cast<Uint8>(value >> 16), static_cast<Uint8>(value >> 8),
             static_cast<Uint8>(value)};
-}
-
-ScratchFolder::ScratchFolder() {
-    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-    // Parameterised tests carry a '/' in their names; one flat folder is easier to remove.
-    std::string name = test->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    path = std::filesystem::temp_directory_path() /
-           ("marsh-waltz-" + std::to_string(getpid()) + "-" + name);
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
 }
 
 void savePng(SDL_Surface* surface, const std::string& path) {

@@ -4,7 +4,6 @@
 
 #include <SDL.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -44,13 +43,5 @@ struct SoftwareTarget {
 // A true-colour surface filled with one colour.
 SurfacePtr makeSurface(int width, int height, Rgb fill);
 void fillRect(SDL_Surface* surface, const SDL_Rect& rect, Rgb colour);
-
-// A fresh, empty folder for this test's files, removed again with the fixture.
-struct ScratchFolder {
-    std::filesystem::path path;
-    ScratchFolder();
-    ~ScratchFolder();
-    std::string file(const std::string& name) const { return (path / name).string(); }
-};
 
 void savePng(SDL_Surface* surface, const std::string& path);

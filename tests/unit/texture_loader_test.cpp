@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "panic.hpp"
 #include "software_target.hpp"
+#include "temporary_folder.hpp"
 #include "texture_loader.hpp"
 
 namespace {
@@ -27,6 +29,7 @@ std::vector<Rgb> drawnRow(const std::string& path, bool setColorKey, int width) 
     const SDL_Rect destination{0, 0, width, 1};
     SDL_RenderCopy(target.renderer.get(), texture.get(), nullptr, &destination);
     std::vector<Rgb> row;
+    row.reserve(static_cast<std::size_t>(width));
     for (int x = 0; x < width; ++x) {
         row.push_back(target.pixel(x, 0));
     }
@@ -41,7 +44,7 @@ SurfacePtr trueColourRow() {
 }
 
 TEST(LoadPng, KeyHidesExactCyanOnlyAndOnlyWhenAsked) {
-    ScratchFolder folder;
+    TemporaryFolder folder;
     const std::string path = folder.file("row.png");
     savePng(trueColourRow().get(), path);
 
@@ -50,7 +53,7 @@ TEST(LoadPng, KeyHidesExactCyanOnlyAndOnlyWhenAsked) {
 }
 
 TEST(LoadPng, KeyAppliesToAPictureWithItsOwnAlphaChannel) {
-    ScratchFolder folder;
+    TemporaryFolder folder;
     const std::string path = folder.file("alpha.png");
     SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, 3, 1, 32, SDL_PIXELFORMAT_RGBA32));
     ASSERT_TRUE(picture);
@@ -67,12 +70,12 @@ TEST(LoadPng, KeyAppliesToAPictureWithItsOwnAlphaChannel) {
 }
 
 TEST(LoadPng, KeyOnAPalettedPictureHidesThePaletteEntryNearestToCyan) {
-    ScratchFolder folder;
+    TemporaryFolder folder;
     const std::string path = folder.file("paletted.png");
     SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, 3, 1, 8, SDL_PIXELFORMAT_INDEX8));
     ASSERT_TRUE(picture);
-    const SDL_Color palette[] = {{0, 0, 0, 255}, {0, 200, 200, 255}, {200, 0, 0, 255}};
-    SDL_SetPaletteColors(picture->format->palette, palette, 0, 3);
+    const std::array<SDL_Color, 3> palette{{{0, 0, 0, 255}, {0, 200, 200, 255}, {200, 0, 0, 255}}};
+    SDL_SetPaletteColors(picture->format->palette, palette.data(), 0, 3);
     auto* pixels = static_cast<Uint8*>(picture->pixels);
     pixels[0] = 1;  // teal, the nearest entry to cyan though not cyan itself
     pixels[1] = 2;
@@ -86,7 +89,7 @@ TEST(LoadPng, KeyOnAPalettedPictureHidesThePaletteEntryNearestToCyan) {
 }
 
 TEST(LoadPng, ReadsAnyPictureFormatByItsContent) {
-    ScratchFolder folder;
+    TemporaryFolder folder;
     const std::string path = folder.file("actually-a-bitmap.png");
     ASSERT_EQ(SDL_SaveBMP(trueColourRow().get(), path.c_str()), 0);
 
@@ -116,7 +119,7 @@ void PrintTo(const BrokenFile& file, std::ostream* out) {
 class LoadPngFailure : public testing::TestWithParam<BrokenFile> {};
 
 TEST_P(LoadPngFailure, PanicsWithTheLibrarysErrorText) {
-    ScratchFolder folder;
+    TemporaryFolder folder;
     const std::string valid = folder.file("valid.png");
     savePng(makeSurface(64, 64, Red).get(), valid);
     const std::string path = folder.file("broken.png");
@@ -153,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Files, LoadPngFailure,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LoadPng, PanicsWhenTheTextureCannotBeMade) {
-    ScratchFolder folder;
+    TemporaryFolder folder;
     const std::string path = folder.file("valid.png");
     savePng(makeSurface(4, 4, Red).get(), path);
     try {

@@ -9,6 +9,7 @@
 #include "atlas_fixture.hpp"
 #include "constants.hpp"
 #include "panic.hpp"
+#include "temporary_folder.hpp"
 #include "texture_loader.hpp"
 #include "wave_scroller.hpp"
 
@@ -110,7 +111,7 @@ class ScrollerDrawing : public testing::Test {
   protected:
     void SetUp() override {
         sineCounter = 0.05;
-        ScratchFolder folder;
+        TemporaryFolder folder;
         const std::string path = folder.file("atlas.png");
         savePng(makeCellStrip(48, CharacterWidth, CharacterHeight).get(), path);
         font.reset(loadPNG(target.renderer.get(), path.c_str(), true));

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "temporary_folder.hpp"
+
 Child start(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
             const std::filesystem::path& logs, const Environment& changes) {
     static int serial = 0;
@@ -73,8 +75,8 @@ Ended finish(const Child& child, int seconds) {
 
 Ended run(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
           const Environment& changes) {
-    const Scratch logs;
-    return finish(start(arguments, folder, logs.path, changes));
+    const TemporaryFolder logs;
+    return finish(start(arguments, folder, logs.path(), changes));
 }
 
 std::vector<pid_t> processesMentioning(const std::string& text) {
@@ -111,17 +113,4 @@ std::string readWhole(const std::filesystem::path& path) {
 void writeWhole(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
-}
-
-Scratch::Scratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "marsh-waltz-video-XXXXXX");
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot make a scratch folder");
-    }
-    path = pattern;
-}
-
-Scratch::~Scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
 }

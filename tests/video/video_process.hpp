@@ -41,12 +41,3 @@ std::vector<pid_t> processesMentioning(const std::string& text);
 
 std::string readWhole(const std::filesystem::path& path);
 void writeWhole(const std::filesystem::path& path, const std::string& bytes);
-
-// A fresh folder under the temporary directory, removed with everything in it.
-struct Scratch {
-    std::filesystem::path path;
-    Scratch();
-    ~Scratch();
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-};

@@ -22,6 +22,7 @@
 
 #include "damaged_resources.hpp"
 #include "lifecycle.hpp"
+#include "temporary_folder.hpp"
 #include "video_process.hpp"
 
 namespace {
@@ -55,10 +56,10 @@ std::string tool(const std::vector<std::string>& arguments) {
 
 // One video made once for the whole suite, in a folder that lives as long as the test program.
 const fs::path& made(const std::string& name, const std::vector<std::string>& options) {
-    static Scratch folder;
+    static TemporaryFolder folder;
     static std::map<std::string, fs::path> files;
     if (!files.contains(name)) {
-        const fs::path file = folder.path / name;
+        const fs::path file = folder.path() / name;
         std::vector<std::string> arguments = {Video, "--output", file.string()};
         arguments.insert(arguments.end(), options.begin(), options.end());
         const Ended ended = run(arguments, SourceRoot);
@@ -146,10 +147,10 @@ bool hasEnded(pid_t pid) {
 // its music (the device writes silence before it; the music starts on a buffer boundary) for
 // `samples` stereo samples.
 std::string desktopRecording(std::int64_t samples, const std::string& delay) {
-    const Scratch folder;
-    fs::copy(SourceRoot / "resources", folder.path / "resources");
-    const fs::path recording = folder.path / "music.raw";
-    const Child intro = start({Desktop}, folder.path, folder.path,
+    const TemporaryFolder folder;
+    fs::copy(SourceRoot / "resources", folder.path() / "resources");
+    const fs::path recording = folder.path() / "music.raw";
+    const Child intro = start({Desktop}, folder.path(), folder.path(),
                               {{"SDL_AUDIODRIVER", "disk"},
                                {"SDL_DISKAUDIOFILE", recording.string()},
                                {"SDL_DISKAUDIODELAY", delay},
@@ -415,9 +416,9 @@ TEST_P(BackgroundColour, DecodesToRosaPngsOwnColourOnlyWithTheBt709Conversion) {
     const Patch patch = flatBackgroundPatch();
     ASSERT_GT(patch.area.w, 0) << "rosa.png has no flat block above the greeting to measure";
     fs::path file = shortMp4();
-    const Scratch folder;
+    const TemporaryFolder folder;
     if (!GetParam().ours) {
-        file = folder.path / "bt601.mp4";
+        file = folder.path() / "bt601.mp4";
         tool({"ffmpeg", "-v", "error", "-i", shortLossless().string(), "-frames:v", "1", "-pix_fmt",
               "yuv420p", "-c:v", "libx264", "-crf", "16", file.string()});
     }
@@ -456,11 +457,11 @@ struct Failure {
 
 class FailedVideo : public testing::Test {
   protected:
-    Scratch folder;
-    fs::path output() const { return folder.path / "out" / "video.mp4"; }
+    TemporaryFolder folder;
+    fs::path output() const { return folder.path() / "out" / "video.mp4"; }
 
     void SetUp() override {
-        fs::create_directories(folder.path / "out");
+        fs::create_directories(folder.path() / "out");
         writeWhole(output(), Earlier);
     }
 
@@ -478,7 +479,7 @@ class FailedVideo : public testing::Test {
             }
         }
         EXPECT_TRUE(left.empty()) << "a partial file was left: " << left.front();
-        EXPECT_TRUE(processesMentioning(folder.path.string()).empty())
+        EXPECT_TRUE(processesMentioning(folder.path().string()).empty())
             << "a renderer or encoder process is still running";
     }
 
@@ -493,7 +494,7 @@ TEST_F(FailedVideo, WithoutFfmpegSaysHowToGetIt) {
 }
 
 TEST_F(FailedVideo, IntoAMissingFolderNamesIt) {
-    const fs::path missing = folder.path / "out" / "no-such-folder" / "video.mp4";
+    const fs::path missing = folder.path() / "out" / "no-such-folder" / "video.mp4";
     const Ended ended = run({Video, "--seconds", "1", "--output", missing.string()}, SourceRoot);
     expectNothingLost(ended,
                       {"", 2, "cannot write into the folder " + missing.parent_path().string()});
@@ -509,7 +510,7 @@ TEST_F(FailedVideo, OnAFullOrReadOnlyDiskSaysWhatFailed) {
         const char* says;
     } disks[] = {{"size=3m", "the encoder, ffmpeg, "}, {"ro,size=1m", "Read-only file system"}};
     for (const auto& disk : disks) {
-        const fs::path mounted = folder.path / "out" / "disk";
+        const fs::path mounted = folder.path() / "out" / "disk";
         fs::create_directories(mounted);
         ASSERT_EQ(mount("tmpfs", mounted.c_str(), "tmpfs", 0, disk.options), 0)
             << "cannot mount a tmpfs: " << std::strerror(errno);
@@ -526,8 +527,8 @@ TEST_F(FailedVideo, OnAFullOrReadOnlyDiskSaysWhatFailed) {
 // Waits until the encoder is writing, then does `what` to the renderer or its encoder.
 Ended interruptMidway(const std::vector<std::string>& arguments, const fs::path& folder,
                       const std::function<void(pid_t renderer)>& what) {
-    const Scratch logs;
-    const Child renderer = start(arguments, SourceRoot, logs.path);
+    const TemporaryFolder logs;
+    const Child renderer = start(arguments, SourceRoot, logs.path());
     for (int waited = 0; waited < 600; ++waited) {
         bool writing = false;
         for (const auto& entry : fs::directory_iterator(folder)) {
@@ -611,11 +612,11 @@ class DamagedVideo : public FailedVideo {};
 // The same report as the intro's own for each damaged resource of the shared table.
 TEST_F(DamagedVideo, ResourcesGiveTheIntrosOwnReport) {
     for (const DamagedResource& damaged : damagedResources()) {
-        const Scratch tree;
-        fs::copy(SourceRoot / "resources", tree.path / "resources");
-        damaged.apply(tree.path / "resources");
+        const TemporaryFolder tree;
+        fs::copy(SourceRoot / "resources", tree.path() / "resources");
+        damaged.apply(tree.path() / "resources");
         const Ended ended =
-            run({Video, "--seconds", "1", "--output", output().string()}, tree.path);
+            run({Video, "--seconds", "1", "--output", output().string()}, tree.path());
         SCOPED_TRACE(damaged.name);
         expectNothingLost(ended, {"", 2, damaged.firstLine + "\n" + damaged.secondLine + "\n"});
     }

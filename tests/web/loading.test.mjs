@@ -9,7 +9,7 @@ import { after, before, describe, test } from 'node:test';
 import { SceneCheck, pixelsOf } from './scene.mjs';
 import {
   builtSite, damagedSite, engine, grabScreen, launchBrowser, openPage, removeSite, serve,
-  singleFile, stateOf, waitForPasses, waitForState, waitUntilReady,
+  singleFile, stateOf, waitForPasses, waitForState,
 } from './site.mjs';
 
 let browser;

@@ -1,10 +1,12 @@
 // The Windows edition as a person gets it: the release zip unpacked to a fresh folder and its
-// marsh-waltz.exe run under Wine on the tests' X server. What the screen shows and that it moves,
-// the music, the two ways to end it, starts from elsewhere and from a folder with an awkward name,
-// the fatal report on standard error and in a message box, and the program file itself.
+// marsh-waltz.exe run under Wine on the tests' X server. The screen suite every edition shares
+// (tests/common/running_intro.hpp: the scene moving, the music, the two ways to end it), and what
+// is the Windows edition's own: starts from elsewhere and from a folder with an awkward name, the
+// fatal report on standard error and in a message box, and the program file itself.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -23,21 +25,12 @@
 
 #include "damaged_resources.hpp"
 #include "fatal_report.hpp"
-#include "intro_process.hpp"
-#include "music_level.hpp"
-#include "scene_check.hpp"
-#include "scene_wait.hpp"
-#include "seconds_since.hpp"
-#include "x_display.hpp"
+#include "running_intro.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// Wine starts slowly, the first run of a prefix slower still.
-constexpr auto StartBound = 60s;
-constexpr auto EndBound = 30s;
 
 std::string requiredVariable(const char* name) {
     const char* value = std::getenv(name);
@@ -61,23 +54,16 @@ std::string commandOutput(const std::string& command) {
     if (!pipe) {
         throw std::runtime_error("cannot run " + command);
     }
-    char buffer[4096];
-    for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) {
-        output.append(buffer, count);
+    std::array<char, 4096> buffer{};
+    std::size_t count = 0;
+    while ((count = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) {
+        output.append(buffer.data(), count);
     }
     return output;
 }
 
 std::string shellQuoted(const fs::path& path) {
     return "'" + path.string() + "'";
-}
-
-// Wine passes a key on only to the window that has the focus; there is no window manager to give
-// it one.
-void pressKey(Window window, const char* key) {
-    const std::string command =
-        "xdotool windowfocus " + std::to_string(window) + " sleep 0.3 key " + key;
-    ASSERT_EQ(std::system(command.c_str()), 0) << "xdotool failed: " << command;
 }
 
 int windowWidth(const XConnection& x, Window window) {
@@ -97,9 +83,51 @@ fs::path unpackRelease(const fs::path& parent) {
     return parent / "Marsh Waltz";
 }
 
-// The unpacked intro run under Wine (tests/windows/under_wine.sh) from a working directory of the
+// The unpacked `program` folder's intro run under Wine (tests/windows/under_wine.sh) from
+// `workingFolder`.
+std::unique_ptr<IntroProcess> startUnderWine(const fs::path& program,
+                                             EnvironmentChanges environment,
+                                             const fs::path& workingFolder) {
+    fs::create_directories(workingFolder);
+    environment.try_emplace("SDL_AUDIODRIVER", "dummy");
+    // SDL's direct3d renderer runs under Wine, but its frames are black in a grab of the X root
+    // window; the software renderer's frames show, so the picture can be checked.
+    environment.try_emplace("SDL_RENDER_DRIVER", "software");
+    environment["INTRO_EXE"] = (program / "marsh-waltz.exe").string();
+    return std::make_unique<IntroProcess>(workingFolder, environment);
+}
+
+// Wine starts slowly, the first run of a prefix slower still.
+constexpr auto StartBound = 60s;
+constexpr auto EndBound = 30s;
+
+// --- The screen suite every edition shares ------------------------------------------------------
+
+const IntroEdition Windows{
+    .name = "UnderWine",
+    .start =
+        [](const fs::path& scratch, EnvironmentChanges environment) {
+            const fs::path program = unpackRelease(scratch / "unpacked");
+            return startUnderWine(program, std::move(environment), program);
+        },
+    .startBound = StartBound,
+    .endBound = EndBound,
+    .greetingWithinStart = true,
+    .pressKey = pressKeyInFocus,
+    .spell = windowsPath,
+    // A program without a console keeps SDL's log off standard error.
+    .diskDriverNotice = [](const std::string&) { return std::string(); },
+    .sceneAdvice = "run it by hand with WINEDEBUG unset to see Wine's view",
+    .silenceAdvice =
+        "is the tracker decoder linked into SDL2_mixer "
+        "(SDL2MIXER_MOD_MODPLUG_SHARED=OFF in scripts/sdl-libraries.sh)?",
+};
+
+INSTANTIATE_TEST_SUITE_P(Windows, RunningIntro, testing::Values(Windows), editionName);
+
+// The Windows edition's own cases: the unpacked release started from a working directory of the
 // test's choosing.
-class WindowsIntro : public testing::Test {
+class WindowsIntro : public ScreenTest {
   protected:
     // Unpacks a fresh copy of the release under `parent`, relative to the scratch folder.
     void unpack(const fs::path& parent = "unpacked") {
@@ -107,136 +135,23 @@ class WindowsIntro : public testing::Test {
     }
 
     // Starts the unpacked intro with `workingFolder` (default: the program's own folder).
-    void start(EnvironmentChanges environment = {}, fs::path workingFolder = {}) {
+    void start(EnvironmentChanges environment = {}, const fs::path& workingFolder = {}) {
         if (program.empty()) {
             unpack();
         }
-        if (workingFolder.empty()) {
-            workingFolder = program;
-        }
-        fs::create_directories(workingFolder);
-        environment.try_emplace("SDL_AUDIODRIVER", "dummy");
-        // SDL's direct3d renderer runs under Wine, but its frames are black in a grab of the X
-        // root window; the software renderer's frames show, so the picture can be checked.
-        environment.try_emplace("SDL_RENDER_DRIVER", "software");
-        environment["INTRO_EXE"] = (program / "marsh-waltz.exe").string();
         startedAt = Clock::now();
-        intro = std::make_unique<IntroProcess>(workingFolder, environment);
+        intro = startUnderWine(program, std::move(environment),
+                               workingFolder.empty() ? program : workingFolder);
     }
 
-    // Waits until the frame loop draws; the window then, 0 after a failure.
-    Window waitForScene() {
-        SceneSeen seen = ::waitForScene(x, check, *intro, startedAt, StartBound,
-                                        "run it by hand with WINEDEBUG unset to see Wine's view");
-        screenshot = std::move(seen.screenshot);
-        scene = seen.scene;
-        return seen.window;
-    }
+    Window waitForScene() { return ScreenTest::waitForScene(StartBound, Windows.sceneAdvice); }
 
     IntroResult waitForEnd(Clock::time_point askedAt) {
-        const IntroResult result = intro->wait(EndBound);
-        EXPECT_TRUE(result.finished)
-            << "still running " << EndBound.count() << " s after being asked to end; it was killed";
-        std::cout << "ended " << secondsSince(askedAt) << " s after being asked\n";
-        return result;
+        return ScreenTest::waitForEnd(askedAt, EndBound);
     }
 
-    void expectNormalEnd(const IntroResult& result) {
-        EXPECT_EQ(result.exitStatus, 0) << "standard error:\n" << result.standardError;
-        EXPECT_EQ(result.standardOutput, "");
-        EXPECT_EQ(result.standardError, "");
-    }
-
-    std::function<std::string()> keeper() {
-        return [this] {
-            std::string name =
-                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png";
-            std::replace(name.begin(), name.end(), '/', '-');  // parameterised names have one
-            savePicture(screenshot, name);
-            return "screenshot kept as " + name + " in the test's working folder";
-        };
-    }
-
-    const TemporaryFolder folder;
-    const XConnection x;
-    const SceneCheck check{RESOURCES_DIR};
     fs::path program;
-    Screenshot screenshot;
-    SceneReport scene{};
-    Clock::time_point startedAt;
-    std::unique_ptr<IntroProcess> intro;
 };
-
-// Of every third screen pixel, those that differ between two screenshots.
-int changedPixels(const Screenshot& before, const Screenshot& after) {
-    int changed = 0;
-    for (std::size_t i = 0; i < before.pixels.size(); i += 3) {
-        changed += before.pixels[i] != after.pixels[i] ? 1 : 0;
-    }
-    return changed;
-}
-
-TEST_F(WindowsIntro, ShowsTheWholeSceneMovingThenEndsOnEscape) {
-    start();
-    const Window window = waitForScene();
-    ASSERT_NE(window, 0u);
-
-    // No text shows for the first 200 passes or so; look until it does.
-    while (scene.textInAtlasColours < 500 && secondsSince(startedAt) < 60) {
-        std::this_thread::sleep_for(500ms);
-        screenshot = takeScreenshot(x);
-        scene = check.inspect(screenshot);
-    }
-    expectWholeScene(scene, 500, keeper());
-
-    const Screenshot earlier = screenshot;
-    std::this_thread::sleep_for(500ms);
-    screenshot = takeScreenshot(x);
-    const int changed = changedPixels(earlier, screenshot);
-    std::cout << changed << " sampled pixels changed in half a second\n";
-    EXPECT_GT(changed, 1000) << "the scene stood still for half a second: the frame loop does not "
-                                "run, or its frames do not reach the screen; "
-                             << keeper()();
-    expectWholeScene(check.inspect(screenshot), 500, keeper());
-
-    const Clock::time_point askedAt = Clock::now();
-    pressKey(window, "Escape");
-    expectNormalEnd(waitForEnd(askedAt));
-}
-
-TEST_F(WindowsIntro, EndsWhenTheWindowIsClosedThroughTheWindowManager) {
-    start();
-    const Window window = waitForScene();
-    ASSERT_NE(window, 0u);
-
-    // What a window manager's close button sends.
-    const Clock::time_point askedAt = Clock::now();
-    sendDeleteWindow(x, window);
-    expectNormalEnd(waitForEnd(askedAt));
-}
-
-TEST_F(WindowsIntro, PlaysMusicThatIsNotSilence) {
-    const fs::path recording = folder.path() / "music.raw";
-    // SDL's disk audio driver records what plays, on Windows as on Linux.
-    start({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", windowsPath(recording)}});
-    const Window window = waitForScene();
-    ASSERT_NE(window, 0u);
-    std::this_thread::sleep_for(5s);
-
-    const Clock::time_point askedAt = Clock::now();
-    pressKey(window, "Escape");
-    const IntroResult result = waitForEnd(askedAt);
-    EXPECT_EQ(result.exitStatus, 0) << "standard error:\n" << result.standardError;
-
-    const MusicLevel music = measureMusic(readFile(recording));
-    std::cout << music << "\n";
-    ASSERT_GE(music.seconds, 2.0) << "less than two seconds recorded: the audio device did not run";
-    const char* hint =
-        "the recording is silent: is the tracker decoder linked into SDL2_mixer "
-        "(SDL2MIXER_MOD_MODPLUG_SHARED=OFF in scripts/sdl-libraries.sh)?";
-    EXPECT_GT(music.rms, 300.0) << hint;
-    EXPECT_GT(music.nonZero, music.sampleCount / 2) << hint;
-}
 
 // --- Where it is started from -------------------------------------------------------------------
 
@@ -266,13 +181,13 @@ TEST_P(StartPlaceTest, PlaysAndEndsOnEscape) {
     const Window window = waitForScene();
     ASSERT_NE(window, 0u);
     // The resources were found: the background and all four sprites are drawn.
-    EXPECT_EQ(scene.backgroundMismatches, 0) << keeper()();
+    EXPECT_EQ(scene.backgroundMismatches, 0) << keepScreenshot();
     for (const SpriteMatch& sprite : scene.sprites) {
-        EXPECT_GE(sprite.inkShare, 0.99) << keeper()();
+        EXPECT_GE(sprite.inkShare, 0.99) << keepScreenshot();
     }
 
     const Clock::time_point askedAt = Clock::now();
-    pressKey(window, "Escape");
+    pressKeyInFocus(window, "Escape");
     expectNormalEnd(waitForEnd(askedAt));
 }
 
@@ -332,7 +247,7 @@ TEST_F(WindowsIntro, StartedWithoutAConsoleShowsTheReportInAMessageBox) {
     ASSERT_TRUE(intro->running()) << "the intro ended without waiting for the box to be dismissed";
 
     const Clock::time_point askedAt = Clock::now();
-    pressKey(*box, "Return");
+    pressKeyInFocus(*box, "Return");
     const IntroResult result = waitForEnd(askedAt);
     EXPECT_EQ(result.exitStatus, 2) << "standard error:\n" << result.standardError;
     EXPECT_EQ(result.standardError, "") << "the report went to standard error as well";
@@ -341,14 +256,12 @@ TEST_F(WindowsIntro, StartedWithoutAConsoleShowsTheReportInAMessageBox) {
 // --- The program file ---------------------------------------------------------------------------
 
 std::string programDump() {
-    const fs::path scratch = fs::temp_directory_path() / "marsh-waltz-pe-check";
-    fs::remove_all(scratch);
-    const fs::path program = unpackRelease(scratch) / "marsh-waltz.exe";
+    const TemporaryFolder scratch;
+    const fs::path program = unpackRelease(scratch.path()) / "marsh-waltz.exe";
     std::string dump = commandOutput("x86_64-w64-mingw32-objdump -p " + shellQuoted(program));
     // The version's strings are UTF-16, the manifest's UTF-8.
     dump += commandOutput("strings -e l " + shellQuoted(program));
     dump += commandOutput("strings " + shellQuoted(program));
-    fs::remove_all(scratch);
     return dump;
 }
 
@@ -385,11 +298,11 @@ TEST(WindowsProgramFile, IsAGuiProgramImportingWindowsSystemLibrariesOnly) {
 // The resource types at the top of the resource directory, as objdump lists them: the entries
 // indented by three spaces.
 std::set<int> resourceTypes(const std::string& dump) {
-    static const std::regex typeEntry(R"(^[0-9a-f]+ {3}Entry: ID: 0x([0-9a-f]+),)");
+    static const std::regex TypeEntry(R"(^[0-9a-f]+ {3}Entry: ID: 0x([0-9a-f]+),)");
     std::set<int> types;
     for (const std::string& line : lines(dump)) {
         std::smatch match;
-        if (std::regex_search(line, match, typeEntry)) {
+        if (std::regex_search(line, match, TypeEntry)) {
             types.insert(std::stoi(match[1], nullptr, 16));
         }
     }

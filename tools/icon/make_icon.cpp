@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -25,9 +27,10 @@ using Rgba = std::array<Uint8, 4>;
 constexpr int SamplesPerSide = 8;
 
 Rgba pixelAt(const SDL_Surface& surface, int x, int y) {
-    const auto* row = static_cast<const Uint8*>(surface.pixels) + y * surface.pitch;
+    const auto* row =
+        static_cast<const Uint8*>(surface.pixels) + static_cast<std::ptrdiff_t>(y) * surface.pitch;
     Rgba pixel;
-    std::copy_n(row + x * 4, 4, pixel.begin());
+    std::copy_n(row + static_cast<std::ptrdiff_t>(x) * 4, 4, pixel.begin());
     return pixel;
 }
 
@@ -83,9 +86,10 @@ Rgba averageOver(const SDL_Surface& sheet, const SDL_Rect& square, int size, int
         return {0, 0, 0, 0};
     }
     const double samples = SamplesPerSide * SamplesPerSide;
-    return {static_cast<Uint8>(sum[0] / sum[3] + 0.5), static_cast<Uint8>(sum[1] / sum[3] + 0.5),
-            static_cast<Uint8>(sum[2] / sum[3] + 0.5),
-            static_cast<Uint8>(255.0 * sum[3] / samples + 0.5)};
+    return {static_cast<Uint8>(std::lround(sum[0] / sum[3])),
+            static_cast<Uint8>(std::lround(sum[1] / sum[3])),
+            static_cast<Uint8>(std::lround(sum[2] / sum[3])),
+            static_cast<Uint8>(std::lround(255.0 * sum[3] / samples))};
 }
 
 // The icon at one size; null when SDL cannot make the surface.
@@ -97,10 +101,11 @@ Surface drawIcon(const SDL_Surface& sheet, int size) {
     }
     const SDL_Rect square = figureSquare(sheet);
     for (int y = 0; y < size; ++y) {
-        auto* row = static_cast<Uint8*>(icon->pixels) + y * icon->pitch;
+        auto* row =
+            static_cast<Uint8*>(icon->pixels) + static_cast<std::ptrdiff_t>(y) * icon->pitch;
         for (int x = 0; x < size; ++x) {
             const Rgba pixel = averageOver(sheet, square, size, x, y);
-            std::copy(pixel.begin(), pixel.end(), row + x * 4);
+            std::copy(pixel.begin(), pixel.end(), row + static_cast<std::ptrdiff_t>(x) * 4);
         }
     }
     return icon;

@@ -1,0 +1,211 @@
+// The screen suite's cases and the look-and-wait steps they share with each edition's own tests.
+// gtest comes in (through the header) before Xlib, whose macros None and Bool break it.
+#include "running_intro.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <thread>
+#include <utility>
+
+#include "music_level.hpp"
+
+using namespace std::chrono_literals;
+
+void PrintTo(const IntroEdition& edition, std::ostream* stream) {
+    *stream << edition.name;
+}
+
+std::string editionName(const testing::TestParamInfo<IntroEdition>& info) {
+    return info.param.name;
+}
+
+void pressKeyAnywhere(Window /*window*/, const char* key) {
+    const std::string command = std::string("xdotool key ") + key;
+    ASSERT_EQ(std::system(command.c_str()), 0) << "xdotool failed: " << command;
+}
+
+void pressKeyInFocus(Window window, const char* key) {
+    const std::string command =
+        "xdotool windowfocus " + std::to_string(window) + " sleep 0.3 key " + key;
+    ASSERT_EQ(std::system(command.c_str()), 0) << "xdotool failed: " << command;
+}
+
+std::string samePath(const std::filesystem::path& path) {
+    return path.string();
+}
+
+std::string linuxDiskDriverNotice(const std::string& file) {
+    return "CRITICAL: You are using the SDL disk i/o audio driver!\n"
+           "CRITICAL:  Writing to file [" +
+           file + "].\n";
+}
+
+namespace {
+
+bool everySpriteDrawn(const SceneReport& scene) {
+    return std::all_of(scene.sprites.begin(), scene.sprites.end(),
+                       [](const SpriteMatch& sprite) { return sprite.inkShare > 0.99; });
+}
+
+// Of every third screen pixel, those that differ between two screenshots.
+int changedPixels(const Screenshot& before, const Screenshot& after) {
+    int changed = 0;
+    for (std::size_t i = 0; i < before.pixels.size(); i += 3) {
+        changed += before.pixels[i] != after.pixels[i] ? 1 : 0;
+    }
+    return changed;
+}
+
+}  // namespace
+
+// --- The steps ----------------------------------------------------------------------------------
+
+Window ScreenTest::waitForScene(std::chrono::seconds bound, std::string_view advice) {
+    while (Clock::now() - startedAt < bound && intro->running()) {
+        look();
+        if (everySpriteDrawn(scene)) {
+            if (const std::optional<Window> window = findViewableWindow(x, WindowTitle)) {
+                std::cout << "scene on screen " << secondsSince(startedAt) << " s after start\n";
+                return *window;
+            }
+        }
+        std::this_thread::sleep_for(200ms);
+    }
+    const bool ended = !intro->running();
+    ADD_FAILURE() << "the scene was not drawn in a window titled " << WindowTitle << " within "
+                  << bound.count() << " s" << (ended ? " (the intro ended first)" : "") << "; "
+                  << advice << "; the intro's standard error:\n"
+                  << intro->wait(0ms).standardError;
+    return 0;
+}
+
+void ScreenTest::look() {
+    screenshot = takeScreenshot(x);
+    scene = check.inspect(screenshot);
+}
+
+IntroResult ScreenTest::waitForEnd(Clock::time_point askedAt, std::chrono::seconds bound) {
+    const IntroResult result = intro->wait(bound);
+    EXPECT_TRUE(result.finished) << "still running " << bound.count()
+                                 << " s after being asked to end; it was killed";
+    std::cout << "ended " << secondsSince(askedAt) << " s after being asked\n";
+    return result;
+}
+
+void ScreenTest::expectNormalEnd(const IntroResult& result, const std::string& standardError) {
+    EXPECT_EQ(result.exitStatus, 0) << "standard error:\n" << result.standardError;
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.standardError, standardError);
+}
+
+std::string ScreenTest::keepScreenshot(const std::string& suffix) const {
+    std::string name = testing::UnitTest::GetInstance()->current_test_info()->name() + suffix;
+    std::replace(name.begin(), name.end(), '/', '-');  // parameterised names have one
+    name += ".png";
+    savePicture(screenshot, name);
+    return "screenshot kept as " + name + " in the test's working folder";
+}
+
+void RunningIntro::start(EnvironmentChanges environment) {
+    intro = GetParam().start(folder.path(), std::move(environment));
+    startedAt = Clock::now();
+}
+
+// --- The suite ----------------------------------------------------------------------------------
+
+TEST_P(RunningIntro, ShowsTheSceneMovingThenEndsOnEscape) {
+    const IntroEdition& edition = GetParam();
+    start();
+    const Window window = waitForScene(edition.startBound, edition.sceneAdvice);
+    ASSERT_NE(window, 0u);
+
+    if (edition.greetingWithinStart) {
+        // No text shows for the first 200 passes or so; look until it does.
+        while (scene.textInAtlasColours < 500 && Clock::now() - startedAt < edition.startBound) {
+            std::this_thread::sleep_for(500ms);
+            look();
+        }
+        std::cout << "text on screen " << secondsSince(startedAt) << " s after start\n";
+        expectWholeScene(scene, 500, keeper());
+    } else {
+        expectBackgroundAndSprites(scene, keeper());
+        EXPECT_EQ(scene.textSamples, 0)
+            << "the greeting showed after a few passes; " << keepScreenshot();
+    }
+
+    // The plovers change frame every 12 passes.
+    const int firstFrame = scene.sprites[0].frame;
+    const Clock::time_point lookedAt = Clock::now();
+    while (scene.sprites[0].frame == firstFrame && Clock::now() - lookedAt < edition.endBound) {
+        std::this_thread::sleep_for(100ms);
+        look();
+    }
+    EXPECT_NE(scene.sprites[0].frame, firstFrame)
+        << "the plovers kept frame " << firstFrame << " for " << edition.endBound.count()
+        << " s; the frame loop does not run. " << keepScreenshot("-still");
+    std::cout << "plovers stepped from frame " << firstFrame << " to " << scene.sprites[0].frame
+              << " " << secondsSince(startedAt) << " s after start\n";
+    // One more step, timed, for the speed of the frame loop (printed, not checked).
+    const int secondFrame = scene.sprites[0].frame;
+    const Clock::time_point steppedAt = Clock::now();
+    while (scene.sprites[0].frame == secondFrame && Clock::now() - steppedAt < edition.endBound) {
+        std::this_thread::sleep_for(100ms);
+        scene = check.inspect(takeScreenshot(x));
+    }
+    if (scene.sprites[0].frame != secondFrame) {
+        std::cout << "about " << 12 / secondsSince(steppedAt) << " passes/s\n";
+    }
+
+    // The greeting scrolls on every pass: half a second changes much of the text band.
+    if (edition.greetingWithinStart) {
+        look();
+        const Screenshot earlier = screenshot;
+        std::this_thread::sleep_for(500ms);
+        look();
+        const int changed = changedPixels(earlier, screenshot);
+        std::cout << changed << " sampled pixels changed in half a second\n";
+        EXPECT_GT(changed, 1000)
+            << "the scene stood still for half a second: the frame loop does not run, or its "
+               "frames do not reach the screen; "
+            << keepScreenshot();
+        expectWholeScene(scene, 500, keeper());
+    }
+
+    const Clock::time_point askedAt = Clock::now();
+    edition.pressKey(window, "Escape");
+    expectNormalEnd(waitForEnd(askedAt, edition.endBound));
+}
+
+TEST_P(RunningIntro, EndsWhenTheWindowIsClosed) {
+    start();
+    const Window window = waitForScene(GetParam().startBound, GetParam().sceneAdvice);
+    ASSERT_NE(window, 0u);
+
+    // What a window manager's close button sends.
+    const Clock::time_point askedAt = Clock::now();
+    sendDeleteWindow(x, window);
+    expectNormalEnd(waitForEnd(askedAt, GetParam().endBound));
+}
+
+TEST_P(RunningIntro, PlaysMusicThatIsNotSilence) {
+    const IntroEdition& edition = GetParam();
+    const std::string recording = edition.spell(folder.path() / "music.raw");
+    // SDL's disk audio driver records what plays, on every system.
+    start({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", recording}});
+    const Window window = waitForScene(edition.startBound, edition.sceneAdvice);
+    ASSERT_NE(window, 0u);
+    std::this_thread::sleep_for(5s);
+
+    const Clock::time_point askedAt = Clock::now();
+    edition.pressKey(window, "Escape");
+    expectNormalEnd(waitForEnd(askedAt, edition.endBound), edition.diskDriverNotice(recording));
+
+    const MusicLevel music = measureMusic(readFile(folder.path() / "music.raw"));
+    std::cout << music << "\n";
+    ASSERT_GE(music.seconds, 2.0) << "less than two seconds recorded: the audio device did not run";
+    EXPECT_GT(music.rms, 300.0) << "the recording is (nearly) silence: " << edition.silenceAdvice;
+    EXPECT_GT(music.nonZero, music.sampleCount / 2)
+        << "the recording is mostly silence: " << edition.silenceAdvice;
+}
