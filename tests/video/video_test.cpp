@@ -589,10 +589,10 @@ TEST_F(FailedVideo, KilledOutrightTakesItsEncoderWithIt) {
     const Ended ended = interruptMidway(arguments("20"), output().parent_path(),
                                         [](pid_t renderer) { kill(renderer, SIGKILL); });
     EXPECT_EQ(ended.status, 128 + SIGKILL) << ended.standardError;
-    std::vector<pid_t> left = processesMentioning(folder.path.string());
+    std::vector<pid_t> left = processesMentioning(folder.path().string());
     for (int waited = 0; waited < 50 && !left.empty(); ++waited) {
         std::this_thread::sleep_for(100ms);
-        left = processesMentioning(folder.path.string());
+        left = processesMentioning(folder.path().string());
     }
     EXPECT_TRUE(left.empty()) << "the encoder outlived the renderer by 5 s; is it started with its "
                                  "parent-death signal (setpriv --pdeathsig KILL)?";
