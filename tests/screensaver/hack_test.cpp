@@ -272,6 +272,8 @@ TEST_F(Hack, TheDaemonShowsTheSceneOnActivateAndDeactivateLeavesNoHackRunning) {
            "programs: \"Marsh Waltz\" "
         << HACK_BINARY << " --root \\n\n";
     handOver(home, nobody);
+    fs::permissions(folder.path(), fs::perms::others_exec, fs::perm_options::add);
+    startedAt = Clock::now();
     IntroProcess daemon(home,
                         {{"HOME", home.string()}, {"SDL_AUDIODRIVER", "dummy"},
                          {"XDG_RUNTIME_DIR", std::nullopt}},
@@ -297,13 +299,15 @@ TEST_F(Hack, TheDaemonShowsTheSceneOnActivateAndDeactivateLeavesNoHackRunning) {
     expectBackgroundAndSprites(scene, keep("daemon-scene"));
     EXPECT_EQ(hackProcesses().size(), 1u) << "the daemon should run the hack once";
 
-    // The greeting moves: the text band changes from one look to the next.
-    const SceneReport first = scene;
-    std::this_thread::sleep_for(500ms);
-    const Screenshot later = takeScreenshot(x);
-    const SceneReport second = check.inspect(later);
-    EXPECT_TRUE(first.textSamples != second.textSamples || shown.pixels != later.pixels)
-        << keep("daemon-still")();
+    // It moves: the plovers step (every 12 passes) and the greeting scrolls in.
+    const auto seenAt = Clock::now();
+    Screenshot later = takeScreenshot(x);
+    while (later.pixels == shown.pixels && secondsSince(seenAt) < StartBound.count()) {
+        std::this_thread::sleep_for(200ms);
+        later = takeScreenshot(x);
+    }
+    EXPECT_NE(later.pixels, shown.pixels) << "the scene stood still; " << keep("daemon-still")();
+    std::cout << "the scene moved within " << secondsSince(seenAt) << " s\n";
 
     ASSERT_EQ(screensaverCommand("-deactivate"), 0);
     const auto deactivatedAt = Clock::now();
