@@ -11,7 +11,8 @@ std::optional<std::uint64_t> readWindowId(std::string_view text) {
         base = 16;
     }
     std::uint64_t value = 0;
-    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    const auto [end, failure] =
+        std::from_chars(text.data(), text.data() + text.size(), value, base);
     if (text.empty() || failure != std::errc{} || end != text.data() + text.size() || value == 0) {
         return std::nullopt;
     }
@@ -62,8 +63,8 @@ HackOptions readHackOptions(const std::vector<std::string_view>& arguments,
     if (!placeGiven && screensaverWindow != nullptr && *screensaverWindow != '\0') {
         const auto id = readWindowId(screensaverWindow);
         if (!id) {
-            options.error = std::string("XSCREENSAVER_WINDOW=") + screensaverWindow +
-                            ": not a window id";
+            options.error =
+                std::string("XSCREENSAVER_WINDOW=") + screensaverWindow + ": not a window id";
             return options;
         }
         options.place = HackPlace::GivenWindow;

@@ -46,7 +46,7 @@ shellcheck --external-sources --source-path=SCRIPTDIR "${shellScripts[@]}" || fa
 
 gate "cppcheck on the core, the editions in C++ and tools/"
 cppcheck --std=c++20 --enable=all --inline-suppr --suppressions-list=.cppcheck-suppressions \
-    --error-exitcode=1 --quiet -I src src desktop video tools || fail "cppcheck"
+    --error-exitcode=1 --quiet -I src src desktop video screensaver tools || fail "cppcheck"
 
 gate "eslint on the web page's scripts"
 if ! (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error) ||
@@ -73,7 +73,7 @@ ctest --test-dir build-asan -R '^counters_long_run$' --output-on-failure ||
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
 gate "clang-tidy on the core, the editions in C++ and tools/"
-if ! run-clang-tidy -p build-asan -quiet -j "$jobs" "^$PWD/(src|desktop|video|tools)/" \
+if ! run-clang-tidy -p build-asan -quiet -j "$jobs" "^$PWD/(src|desktop|video|screensaver|tools)/" \
     >build-asan/clang-tidy.log 2>&1; then
     grep -E '(warning|error):' build-asan/clang-tidy.log | sort -u >&2
     fail "clang-tidy"

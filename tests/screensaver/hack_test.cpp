@@ -35,8 +35,8 @@ class PreviewWindow {
   public:
     PreviewWindow(const XConnection& x, int width, int height) : display(x.display()) {
         window = XCreateSimpleWindow(display, DefaultRootWindow(display), Left, Top,
-                                     static_cast<unsigned>(width), static_cast<unsigned>(height),
-                                     0, 0, WhitePixel(display, DefaultScreen(display)));
+                                     static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                                     0, WhitePixel(display, DefaultScreen(display)));
         XMapWindow(display, window);
         XSync(display, False);
     }
@@ -45,8 +45,7 @@ class PreviewWindow {
     ~PreviewWindow() { destroy(); }
 
     void resize(int width, int height) {
-        XResizeWindow(display, window, static_cast<unsigned>(width),
-                      static_cast<unsigned>(height));
+        XResizeWindow(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
         XSync(display, False);
     }
     void destroy() {
@@ -146,7 +145,8 @@ class Hack : public testing::Test {
                std::to_string(scene.backgroundMismatches) + " of " +
                std::to_string(scene.backgroundSamples) + ", last sprite's ink " +
                std::to_string(scene.sprites[3].inkShare) + ", keyed " +
-               std::to_string(scene.sprites[3].keyedShare) + "; standard error: " + readFile(folder.path() / "stderr.txt");
+               std::to_string(scene.sprites[3].keyedShare) +
+               "; standard error: " + readFile(folder.path() / "stderr.txt");
     }
 
     IntroResult end(std::chrono::milliseconds bound = 10s) { return process->wait(bound); }
@@ -274,10 +274,10 @@ TEST_F(Hack, TheDaemonShowsTheSceneOnActivateAndDeactivateLeavesNoHackRunning) {
     handOver(home, nobody);
     fs::permissions(folder.path(), fs::perms::others_exec, fs::perm_options::add);
     startedAt = Clock::now();
-    IntroProcess daemon(home,
-                        {{"HOME", home.string()}, {"SDL_AUDIODRIVER", "dummy"},
-                         {"XDG_RUNTIME_DIR", std::nullopt}},
-                        nobody, {XSCREENSAVER_DAEMON, "-no-splash"});
+    IntroProcess daemon(
+        home,
+        {{"HOME", home.string()}, {"SDL_AUDIODRIVER", "dummy"}, {"XDG_RUNTIME_DIR", std::nullopt}},
+        nobody, {XSCREENSAVER_DAEMON, "-no-splash"});
     while (screensaverCommand("-time") != 0) {
         ASSERT_TRUE(daemon.running()) << "the daemon ended: " << readFile(home / "stderr.txt");
         ASSERT_LT(secondsSince(startedAt), StartBound.count()) << "the daemon never answered";
