@@ -14,6 +14,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -119,9 +120,21 @@ class WindowsIntro : public testing::Test {
         // SDL's direct3d renderer runs under Wine, but its frames are black in a grab of the X
         // root window; the software renderer's frames show, so the picture can be checked.
         environment.try_emplace("SDL_RENDER_DRIVER", "software");
-        environment["INTRO_EXE"] = (program / "marsh-waltz.exe").string();
+        environment["INTRO_EXE"] = (program / exe).string();
         startedAt = Clock::now();
-        intro = std::make_unique<IntroProcess>(workingFolder, environment);
+        std::vector<std::string> command;
+        if (!arguments.empty()) {
+            command.emplace_back(INTRO_BINARY);
+            command.insert(command.end(), arguments.begin(), arguments.end());
+        }
+        intro = std::make_unique<IntroProcess>(workingFolder, environment, std::nullopt, command);
+    }
+
+    // The screensaver beside the intro, started with these arguments.
+    void startScreensaver(std::vector<std::string> screensaverArguments) {
+        exe = "marsh-waltz.scr";
+        arguments = std::move(screensaverArguments);
+        start();
     }
 
     // Waits until the frame loop draws; the window then, 0 after a failure.
@@ -161,6 +174,8 @@ class WindowsIntro : public testing::Test {
     const XConnection x;
     const SceneCheck check{RESOURCES_DIR};
     fs::path program;
+    std::string exe = "marsh-waltz.exe";
+    std::vector<std::string> arguments;
     Screenshot screenshot;
     SceneReport scene{};
     Clock::time_point startedAt;
@@ -202,6 +217,50 @@ TEST_F(WindowsIntro, ShowsTheWholeSceneMovingThenEndsOnEscape) {
     const Clock::time_point askedAt = Clock::now();
     pressKey(window, "Escape");
     expectNormalEnd(waitForEnd(askedAt));
+}
+
+// marsh-waltz.scr as Windows' screensaver settings start it: /s the show, /p the preview, /c and
+// no argument the settings.
+TEST_F(WindowsIntro, TheScreensaverShowsTheSceneFullScreenAndAKeyEndsIt) {
+    startScreensaver({"/s"});
+    const Window window = waitForScene();
+    ASSERT_NE(window, 0u);
+    expectBackgroundAndSprites(scene, keeper());
+
+    const Clock::time_point askedAt = Clock::now();
+    pressKey(window, "space");
+    expectNormalEnd(waitForEnd(askedAt));
+}
+
+TEST_F(WindowsIntro, TheScreensaverSettingsSayThereIsNothingToSetInEverySpelling) {
+    for (const std::vector<std::string>& spelling :
+         {std::vector<std::string>{"/c"}, std::vector<std::string>{}, {"-C:65552"}}) {
+        SCOPED_TRACE(spelling.empty() ? "no argument" : spelling[0]);
+        // Without arguments the helper runs the program bare, as a double-click does.
+        startScreensaver(spelling);
+        std::optional<Window> dialog;
+        while (!(dialog = findViewableWindow(x, "Marsh Waltz")) && intro->running() &&
+               secondsSince(startedAt) < StartBound.count()) {
+            std::this_thread::sleep_for(200ms);
+        }
+        ASSERT_TRUE(dialog) << "no dialog titled Marsh Waltz in " << StartBound.count() << " s";
+        std::cout << "the dialog came " << secondsSince(startedAt) << " s after start\n";
+        const Clock::time_point askedAt = Clock::now();
+        pressKey(*dialog, "Return");
+        expectNormalEnd(waitForEnd(askedAt));
+    }
+}
+
+TEST_F(WindowsIntro, TheScreensaverPreviewKeepsToTheGivenWindowAndEndsWithIt) {
+    unpack();
+    exe = "preview_host.exe";
+    fs::copy_file(requiredVariable("PREVIEW_HOST"), program / exe);
+    arguments = {windowsPath(program / "marsh-waltz.scr")};
+    start();
+    const IntroResult result = intro->wait(120s);
+    ASSERT_TRUE(result.finished) << "the preview host was still running after 120 s";
+    std::cout << result.standardOutput;
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
 }
 
 TEST_F(WindowsIntro, EndsWhenTheWindowIsClosedThroughTheWindowManager) {
