@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -89,6 +90,26 @@ std::uint64_t rootWindow() {
     return root;
 }
 
+// A window id that names no window is said plainly, not left to fail later as the renderer.
+void requireWindow(std::uint64_t window) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        return;  // SDL says that no display answers
+    }
+    // The failure is expected here, so it is answered by a handler that only lets it pass.
+    const auto previous =
+        XSetErrorHandler([](Display* /*display*/, XErrorEvent* /*error*/) { return 0; });
+    XWindowAttributes attributes{};
+    const Status found = XGetWindowAttributes(display, window, &attributes);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    if (found == 0) {
+        std::ostringstream text;
+        text << "no window 0x" << std::hex << window << " on the display";
+        throw Panic(text.str());
+    }
+}
+
 // The foreign window whose DestroyNotify ends the run; set once, before the first pass.
 Window watchedWindow = 0;
 bool windowDestroyed = false;
@@ -155,6 +176,9 @@ int main(int argc, char** argv) {
     hack.beforeSetUp = [&] {
         if (!options.error.empty()) {
             throw Panic(options.error);
+        }
+        if (foreign) {
+            requireWindow(window);
         }
         enterDataFolder();
         // SDL holds the screensaver off by default, and the daemon's helper answers that by

@@ -184,6 +184,14 @@ TEST_F(Hack, DrawsIntoAPreviewWindowScaledWithBarsFollowsItsResizeAndEndsWhenItI
     EXPECT_EQ(result.standardError, "");
 }
 
+TEST_F(Hack, AWindowIdThatNamesNoWindowGivesTheReportAndStatusTwo) {
+    start(hack({"--window-id", "0x7ffffff"}));
+    const IntroResult result = end();
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.standardError, "panic: no window 0x7ffffff on the display\n");
+}
+
 class HackSignal : public Hack, public testing::WithParamInterface<int> {};
 
 TEST_P(HackSignal, EndsItAtOnceWithStatusZero) {
