@@ -75,7 +75,7 @@ shellcheck --external-sources --source-path=SCRIPTDIR "${shellScripts[@]}" || fa
 
 # Every folder of C++: the core, every edition, the generators, the benchmarks, the packaging's
 # icon maker and the tests (gtest's macros through cppcheck's googletest library).
-cppFolders=(src desktop web windows video tools bench packaging tests)
+cppFolders=(src desktop web windows video screensaver tools bench packaging tests)
 gate "cppcheck on every folder of C++"
 cppcheck --std=c++20 --enable=all --library=googletest --inline-suppr \
     --suppressions-list=.cppcheck-suppressions --error-exitcode=1 --quiet -I src \
@@ -105,8 +105,8 @@ ctest --test-dir build-asan -R '^counters_long_run$' --output-on-failure ||
     fail "long counter run under the sanitizers"
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
-tidyFolders='src|desktop|video|tools|bench|packaging'
-gate "clang-tidy on the core, the desktop and video editions, tools/, bench/ and packaging/"
+tidyFolders='src|desktop|video|screensaver|tools|bench|packaging'
+gate "clang-tidy on the core, the desktop, video and screensaver editions, tools/, bench/ and packaging/"
 if ! run-clang-tidy -p build-asan -quiet -j "$jobs" "^$PWD/($tidyFolders)/" \
     >build-asan/clang-tidy.log 2>&1; then
     grep -E '(warning|error):' build-asan/clang-tidy.log | sort -u >&2

@@ -15,6 +15,8 @@ if [[ "${1:-}" == "--test" ]]; then
     packages+=(x11-xserver-utils)
     # The scaled-screen tests run the intro under a real window manager too.
     packages+=(openbox)
+    # The screensaver's tests host it in the real daemon (run as an unprivileged user).
+    packages+=(xscreensaver)
     # The install and package tests, and the screenshot for the README.
     packages+=(dpkg-dev desktop-file-utils file procps imagemagick)
     # The package's and the desktop's own checkers: lintian, appstreamcli, man and groff.

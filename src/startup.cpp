@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "constants.hpp"
 #include "frame_loop.hpp"
@@ -35,18 +36,34 @@ SDL_Point windowSizeForTheSwitch() {
     return {mode.w, mode.h};
 }
 
-// A window, full screen where the target asks for it. That one is made hidden and shown only once
-// its renderer is made (showWindow): an OpenGL renderer replaces the window it is given, and SDL
-// would wait for each window it shows to be shown, without a time limit.
-SDL_Window* openWindow(ReleaseList& releases, Target target) {
-    const bool switchMode = target == Target::FullScreenWindow;
-    // In a browser there is no mode switch: the canvas keeps 1920 x 1080 and the page scales it.
-    const SDL_Point windowSize =
-        switchMode ? windowSizeForTheSwitch() : SDL_Point{ScreenWidth, ScreenHeight};
+// The window's size and flags for a target that opens a window of its own. The full-screen one is
+// made hidden and shown only once its renderer is made (showWindow): an OpenGL renderer replaces
+// the window it is given, and SDL would wait for each window it shows to be shown, without a time
+// limit.
+std::pair<SDL_Point, Uint32> windowShape(Target target) {
+    switch (target) {
+        case Target::FullScreenWindow:
+            return {windowSizeForTheSwitch(), SDL_WINDOW_HIDDEN};
+        case Target::ResizableWindow:
+            return {{ScreenWidth / 2, ScreenHeight / 2}, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE};
+        case Target::DesktopFullScreen:
+            return {{ScreenWidth, ScreenHeight}, SDL_WINDOW_SHOWN | SDL_WINDOW_FULLSCREEN_DESKTOP};
+        default:
+            // In a browser there is no mode switch: the canvas keeps 1920 x 1080 and the page
+            // scales it.
+            return {{ScreenWidth, ScreenHeight}, SDL_WINDOW_SHOWN};
+    }
+}
+
+// A window, full screen where the target asks for it, or the foreign window taken over.
+SDL_Window* openWindow(ReleaseList& releases, const SetUpChoices& choices) {
+    const auto [windowSize, flags] = windowShape(choices.target);
     SDL_Window* window = during("opening the window", [&] {
-        SDL_Window* made = SDL_CreateWindow("Marsh Waltz", SDL_WINDOWPOS_CENTERED,
-                                            SDL_WINDOWPOS_CENTERED, windowSize.x, windowSize.y,
-                                            switchMode ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+        SDL_Window* made =
+            choices.target == Target::ForeignWindow
+                ? SDL_CreateWindowFrom(choices.foreignWindow)
+                : SDL_CreateWindow("Marsh Waltz", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   windowSize.x, windowSize.y, flags);
         if (!made) {
             panicWithSdlError();
         }
@@ -66,11 +83,15 @@ void showWindow(SDL_Window* window, const SetUpChoices& choices) {
     });
 }
 
-// The window's renderer, with vertical sync: the intro's only clock.
+// The window's renderer, with vertical sync: the intro's only clock. A foreign window whose visual
+// has no OpenGL gets SDL's software renderer, and the edition paces it.
 SDL_Renderer* openRenderer(ReleaseList& releases, SDL_Window* window) {
     SDL_Renderer* renderer = during("making the renderer", [&] {
         SDL_Renderer* made =
             SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (!made && (SDL_GetWindowFlags(window) & SDL_WINDOW_FOREIGN) != 0) {
+            made = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        }
         if (!made) {
             panicWithSdlError();
         }
@@ -120,7 +141,9 @@ std::vector<SetUpStep> setUpSteps(ReleaseList& releases, const SetUpChoices& cho
     return {
         [&releases, choices] {
             during("starting SDL", [&] {
-                if (SDL_Init(SdlSubsystems) != 0) {
+                // A silent run asks for no sound device at all.
+                if (SDL_Init(choices.music ? SdlSubsystems : SdlSubsystems & ~SDL_INIT_AUDIO) !=
+                    0) {
                     panicWithSdlError();
                 }
                 releases.push(SDL_Quit);
@@ -138,6 +161,9 @@ std::vector<SetUpStep> setUpSteps(ReleaseList& releases, const SetUpChoices& cho
             });
         },
         [&releases, choices] {
+            if (!choices.music) {
+                return;
+            }
             during("opening the audio device", [&] {
                 if (Mix_OpenAudio(MixRate, MixSampleFormat, MixChannels, MixBufferFrames) < 0) {
                     panicWithSdlError();
@@ -147,7 +173,10 @@ std::vector<SetUpStep> setUpSteps(ReleaseList& releases, const SetUpChoices& cho
             });
         },
         // The music is an XM module, so the tracker decoder is the one that must be there.
-        [&releases] {
+        [&releases, music = choices.music] {
+            if (!music) {
+                return;
+            }
             during("starting SDL_mixer's module decoder", [&] {
                 if ((Mix_Init(MIX_INIT_MOD) & MIX_INIT_MOD) != MIX_INIT_MOD) {
                     panicWithSdlError();
@@ -156,11 +185,11 @@ std::vector<SetUpStep> setUpSteps(ReleaseList& releases, const SetUpChoices& cho
             });
         },
         // The target: a window, or the offscreen frame with its renderer.
-        [&releases, &scene, target = choices.target, between] {
-            if (target == Target::OffscreenSurface) {
+        [&releases, &scene, choices, between] {
+            if (choices.target == Target::OffscreenSurface) {
                 scene.renderer = openOffscreenSurface(releases, scene.offscreen);
             } else {
-                between->window = openWindow(releases, target);
+                between->window = openWindow(releases, choices);
             }
         },
         // A window's renderer: in a browser one of the longer steps, so a step of its own. The
@@ -189,7 +218,10 @@ std::vector<SetUpStep> setUpSteps(ReleaseList& releases, const SetUpChoices& cho
             scene.spriteTexture =
                 loadPicture(releases, scene.renderer, "resources/plover2.png", true);
         },
-        [&releases, between] {
+        [&releases, between, music = choices.music] {
+            if (!music) {
+                return;
+            }
             constexpr const char* MusicPath = "resources/quietharbour.xm";
             Mix_Music* music = during("loading resources/quietharbour.xm", [&] {
                 requireRegularFile(MusicPath);
@@ -204,6 +236,9 @@ std::vector<SetUpStep> setUpSteps(ReleaseList& releases, const SetUpChoices& cho
             between->music = music;
         },
         [between] {
+            if (!between->music) {
+                return;
+            }
             during("starting the music", [&] {
                 if (Mix_PlayMusic(between->music, -1) == -1) {
                     panicWithSdlError();

@@ -18,10 +18,22 @@ enum class Target {
     // The video: SDL's software renderer on a 1920 x 1080 surface in memory, no window, no vsync,
     // so that passes run as fast as they are drawn.
     OffscreenSurface,
+    // The screensaver: a window some other program made (SetUpChoices::foreignWindow), drawn into
+    // at its own size, the scene scaled with bars. Its visual may have no OpenGL: then SDL's
+    // software renderer draws, without vsync.
+    ForeignWindow,
+    // The screensaver tried by hand: a window of its own at half the scene's size, resizable.
+    ResizableWindow,
+    // The Windows screensaver: full screen at the desktop's own mode, never switching it.
+    DesktopFullScreen,
 };
 
 struct SetUpChoices {
     Target target = Target::FullScreenWindow;
+    // The native handle of the foreign window (an X Window id, an HWND), for ForeignWindow.
+    const void* foreignWindow = nullptr;
+    // False: no audio device, no mixer, no music (the screensaver is silent unless asked).
+    bool music = true;
     // Runs right after SDL has started; may throw a Panic (the desktop refuses a display that
     // shows nothing there).
     std::function<void()> afterSdlStarted = [] {};

@@ -21,7 +21,9 @@ awk '$1 !~ /^d/ { print $1, $2, $6 }' "$work/contents" | sort >"$work/files"
 sort >"$work/expected" <<'LIST'
 -rwxr-xr-x root/root ./usr/bin/marsh-waltz
 -rwxr-xr-x root/root ./usr/libexec/marsh-waltz/marsh-waltz
+-rwxr-xr-x root/root ./usr/libexec/xscreensaver/marsh-waltz
 -rw-r--r-- root/root ./usr/share/applications/marsh-waltz.desktop
+-rw-r--r-- root/root ./usr/share/applications/screensavers/marsh-waltz.desktop
 -rw-r--r-- root/root ./usr/share/doc/marsh-waltz/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/marsh-waltz/copyright
 -rw-r--r-- root/root ./usr/share/icons/hicolor/128x128/apps/marsh-waltz.png
@@ -34,6 +36,7 @@ sort >"$work/expected" <<'LIST'
 -rw-r--r-- root/root ./usr/share/marsh-waltz/resources/rosa.png
 -rw-r--r-- root/root ./usr/share/man/man6/marsh-waltz.6.gz
 -rw-r--r-- root/root ./usr/share/metainfo/org.example.marshwaltz.metainfo.xml
+-rw-r--r-- root/root ./usr/share/xscreensaver/config/marsh-waltz.xml
 LIST
 diff -u "$work/expected" "$work/files" || fail "package contents differ from the list above"
 
@@ -43,6 +46,12 @@ echo "Depends: $depends"
 for library in libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-mixer-2.0-0 libc6 libstdc++6; do
     sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends" | grep -qxF "$library" || fail "Depends lacks $library"
 done
+[[ $(dpkg-deb -f "$deb" Suggests) == *xscreensaver* ]] || fail "Suggests lacks xscreensaver"
+# The screensaver listing names the hack where the package puts it: not the build's prefix, not
+# CPack's staging folder.
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/screensavers/marsh-waltz.desktop |
+    grep -qxF 'Exec="/usr/libexec/xscreensaver/marsh-waltz" --root' ||
+    fail "the screensaver entry's Exec does not name /usr/libexec/xscreensaver/marsh-waltz"
 [[ $(dpkg-deb -f "$deb" Package) == marsh-waltz ]] || fail "wrong package name"
 [[ $(dpkg-deb -f "$deb" Architecture) == $(dpkg --print-architecture) ]] || fail "wrong architecture"
 

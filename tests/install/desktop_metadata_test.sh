@@ -55,3 +55,19 @@ done
 [[ "$metainfoDate" == "$changelogDate" ]] ||
     fail "release $version is dated $metainfoDate in the metainfo, $changelogDate in the changelog"
 echo "ok: changelog, metainfo and manual page all name release $version of $changelogDate"
+
+# The screensaver's listing names the hack where this install put it (quoted: the prefix has a
+# space), and passes the desktop's checker; its settings file names the hack and has the music
+# checkbox.
+saverEntry="$prefix/share/applications/screensavers/marsh-waltz.desktop"
+saverSettings="$prefix/share/xscreensaver/config/marsh-waltz.xml"
+[[ -x "$prefix/libexec/xscreensaver/marsh-waltz" ]] ||
+    fail "not installed: libexec/xscreensaver/marsh-waltz"
+grep -qxF "Exec=\"$prefix/libexec/xscreensaver/marsh-waltz\" --root" "$saverEntry" ||
+    fail "the screensaver entry's Exec does not name the installed hack: $(grep '^Exec=' "$saverEntry")"
+desktop-file-validate --no-hints "$saverEntry" || fail "desktop-file-validate rejects $saverEntry"
+if ! grep -q '^<screensaver name="marsh-waltz" ' "$saverSettings" ||
+    ! grep -q '<boolean id="music" .*arg-set="--music"/>' "$saverSettings"; then
+    fail "the settings file is not XScreenSaver's form for marsh-waltz with the music checkbox"
+fi
+echo "ok: the screensaver's entry names the installed hack; its settings file reads"

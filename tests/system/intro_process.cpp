@@ -58,7 +58,8 @@ void handOver(const std::filesystem::path& folder, const UserAccount& user) {
 }
 
 IntroProcess::IntroProcess(const std::filesystem::path& folder, const EnvironmentChanges& changes,
-                           const std::optional<UserAccount>& user)
+                           const std::optional<UserAccount>& user,
+                           const std::vector<std::string>& command)
     : outputFolder(folder) {
     // Everything the child needs is prepared before the fork.
     const std::vector<std::string> environment = buildEnvironment(changes);
@@ -70,11 +71,21 @@ IntroProcess::IntroProcess(const std::filesystem::path& folder, const Environmen
     const std::string outputPath = (folder / "stdout.txt").string();
     const std::string errorPath = (folder / "stderr.txt").string();
     const std::string workingFolder = folder.string();
-    char* const arguments[] = {const_cast<char*>(INTRO_BINARY), nullptr};
+    std::vector<char*> arguments;
+    for (const std::string& argument : command) {
+        arguments.push_back(const_cast<char*>(argument.c_str()));
+    }
+    if (command.empty()) {
+        arguments.push_back(const_cast<char*>(INTRO_BINARY));
+    }
+    arguments.push_back(nullptr);
+    const char* program = arguments[0];
     // Written to the intro's standard error when it cannot be started as `user`.
     std::string cannotStart;
     if (user) {
-        cannotStart.append("cannot start " INTRO_BINARY " as ")
+        cannotStart.append("cannot start ")
+            .append(program)
+            .append(" as ")
             .append(user->name)
             .append(": every folder above the build tree must let other users in (chmod o+rx)\n");
     }
@@ -92,7 +103,7 @@ IntroProcess::IntroProcess(const std::filesystem::path& folder, const Environmen
         }
         if (!user ||
             (setgroups(0, nullptr) == 0 && setgid(user->gid) == 0 && setuid(user->uid) == 0)) {
-            execve(INTRO_BINARY, arguments, environmentPointers.data());
+            execve(program, arguments.data(), environmentPointers.data());
         }
         if (user) {
             (void)!write(2, cannotStart.data(), cannotStart.size());

@@ -41,8 +41,10 @@ class IntroProcess {
   public:
     // Starts the intro with `folder` as its working directory; its output goes to files there.
     // With `user` (the test must be root) the intro runs as that user, without further groups.
+    // `command`, when given, is another program and its arguments (the screensaver, its daemon).
     IntroProcess(const std::filesystem::path& folder, const EnvironmentChanges& changes,
-                 const std::optional<UserAccount>& user = std::nullopt);
+                 const std::optional<UserAccount>& user = std::nullopt,
+                 const std::vector<std::string>& command = {});
     IntroProcess(const IntroProcess&) = delete;
     IntroProcess& operator=(const IntroProcess&) = delete;
     // Kills the intro if it still runs.

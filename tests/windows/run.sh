@@ -16,6 +16,10 @@ cmake --build build-windows/tests -j"$(nproc)"
 export START_WITHOUT_CONSOLE=$PWD/build-windows/tests/start_without_console.exe
 x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -municode -static -s \
     -o "$START_WITHOUT_CONSOLE" tests/windows/start_without_console.cpp
+# The screensaver's preview host, standing in for Windows' screensaver settings.
+export PREVIEW_HOST=$PWD/build-windows/tests/preview_host.exe
+x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -municode -static -s \
+    -o "$PREVIEW_HOST" tests/windows/preview_host.cpp
 
 work=$(mktemp -d)
 cleanUp() {

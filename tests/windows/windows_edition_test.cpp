@@ -85,16 +85,24 @@ fs::path unpackRelease(const fs::path& parent) {
 
 // The unpacked `program` folder's intro run under Wine (tests/windows/under_wine.sh) from
 // `workingFolder`.
+// `exe` is the program in that folder to run, with `arguments`.
 std::unique_ptr<IntroProcess> startUnderWine(const fs::path& program,
                                              EnvironmentChanges environment,
-                                             const fs::path& workingFolder) {
+                                             const fs::path& workingFolder,
+                                             const std::string& exe = "marsh-waltz.exe",
+                                             const std::vector<std::string>& arguments = {}) {
     fs::create_directories(workingFolder);
     environment.try_emplace("SDL_AUDIODRIVER", "dummy");
     // SDL's direct3d renderer runs under Wine, but its frames are black in a grab of the X root
     // window; the software renderer's frames show, so the picture can be checked.
     environment.try_emplace("SDL_RENDER_DRIVER", "software");
-    environment["INTRO_EXE"] = (program / "marsh-waltz.exe").string();
-    return std::make_unique<IntroProcess>(workingFolder, environment);
+    environment["INTRO_EXE"] = (program / exe).string();
+    std::vector<std::string> command;
+    if (!arguments.empty()) {
+        command.emplace_back(INTRO_BINARY);
+        command.insert(command.end(), arguments.begin(), arguments.end());
+    }
+    return std::make_unique<IntroProcess>(workingFolder, environment, std::nullopt, command);
 }
 
 // Wine starts slowly, the first run of a prefix slower still.
@@ -141,7 +149,14 @@ class WindowsIntro : public ScreenTest {
         }
         startedAt = Clock::now();
         intro = startUnderWine(program, std::move(environment),
-                               workingFolder.empty() ? program : workingFolder);
+                               workingFolder.empty() ? program : workingFolder, exe, arguments);
+    }
+
+    // The screensaver beside the intro, started with these arguments.
+    void startScreensaver(std::vector<std::string> screensaverArguments) {
+        exe = "marsh-waltz.scr";
+        arguments = std::move(screensaverArguments);
+        start();
     }
 
     Window waitForScene() { return ScreenTest::waitForScene(StartBound, Windows.sceneAdvice); }
@@ -151,7 +166,53 @@ class WindowsIntro : public ScreenTest {
     }
 
     fs::path program;
+    std::string exe = "marsh-waltz.exe";
+    std::vector<std::string> arguments;
 };
+
+// marsh-waltz.scr as Windows' screensaver settings start it: /s the show, /p the preview, /c and
+// no argument the settings.
+TEST_F(WindowsIntro, TheScreensaverShowsTheSceneFullScreenAndAKeyEndsIt) {
+    startScreensaver({"/s"});
+    const Window window = waitForScene();
+    ASSERT_NE(window, 0u);
+    expectBackgroundAndSprites(scene, keeper());
+
+    const Clock::time_point askedAt = Clock::now();
+    pressKeyInFocus(window, "space");
+    expectNormalEnd(waitForEnd(askedAt));
+}
+
+TEST_F(WindowsIntro, TheScreensaverSettingsSayThereIsNothingToSetInEverySpelling) {
+    for (const std::vector<std::string>& spelling :
+         {std::vector<std::string>{"/c"}, std::vector<std::string>{}, {"-C:65552"}}) {
+        SCOPED_TRACE(spelling.empty() ? "no argument" : spelling[0]);
+        // Without arguments the helper runs the program bare, as a double-click does.
+        startScreensaver(spelling);
+        std::optional<Window> dialog;
+        while (!(dialog = findViewableWindow(x, "Marsh Waltz")) && intro->running() &&
+               secondsSince(startedAt) < StartBound.count()) {
+            std::this_thread::sleep_for(200ms);
+        }
+        ASSERT_TRUE(dialog) << "no dialog titled Marsh Waltz in " << StartBound.count() << " s";
+        std::cout << "the dialog came " << secondsSince(startedAt) << " s after start\n";
+        const Clock::time_point askedAt = Clock::now();
+        pressKeyInFocus(*dialog, "Return");
+        expectNormalEnd(waitForEnd(askedAt));
+    }
+}
+
+TEST_F(WindowsIntro, TheScreensaverPreviewKeepsToTheGivenWindowAndEndsWithIt) {
+    unpack();
+    exe = "preview_host.exe";
+    fs::copy_file(requiredVariable("PREVIEW_HOST"), program / exe);
+    arguments = {windowsPath(program / "marsh-waltz.scr")};
+    start();
+    const IntroResult result = intro->wait(120s);
+    ASSERT_TRUE(result.finished) << "the preview host was still running after 120 s";
+    std::cout << result.standardOutput;
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+}
 
 // --- Where it is started from -------------------------------------------------------------------
 
