@@ -122,8 +122,10 @@ TEST_P(RunningIntro, ShowsTheSceneMovingThenEndsOnEscape) {
     ASSERT_NE(window, 0u);
 
     if (edition.greetingWithinStart) {
-        // No text shows for the first 200 passes or so; look until it does.
-        while (scene.textInAtlasColours < 500 && Clock::now() - startedAt < edition.startBound) {
+        // No text shows for the first 200 passes or so, which on a busy machine drawing in
+        // software can take most of a minute; look until it does.
+        constexpr auto GreetingBound = 90s;
+        while (scene.textInAtlasColours < 500 && Clock::now() - startedAt < GreetingBound) {
             std::this_thread::sleep_for(500ms);
             look();
         }

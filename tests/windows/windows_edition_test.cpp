@@ -123,8 +123,13 @@ const IntroEdition Windows{
     .greetingWithinStart = true,
     .pressKey = pressKeyInFocus,
     .spell = windowsPath,
-    // A program without a console keeps SDL's log off standard error.
-    .diskDriverNotice = [](const std::string&) { return std::string(); },
+    // SDL's notice about the disk driver, with Windows' line ends, as Wine hands it on.
+    .diskDriverNotice =
+        [](const std::string& file) {
+            return "CRITICAL: You are using the SDL disk i/o audio driver!\r\n"
+                   "CRITICAL:  Writing to file [" +
+                   file + "].\r\n";
+        },
     .sceneAdvice = "run it by hand with WINEDEBUG unset to see Wine's view",
     .silenceAdvice =
         "is the tracker decoder linked into SDL2_mixer "
