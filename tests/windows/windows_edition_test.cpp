@@ -406,6 +406,7 @@ TEST(WindowsRelease, HoldsTheProgramItsResourcesAndAReadmeInOneFolder) {
     const std::vector<std::string> expected = {
         "Marsh Waltz/README.txt",
         "Marsh Waltz/marsh-waltz.exe",
+        "Marsh Waltz/marsh-waltz.scr",
         "Marsh Waltz/resources/font3.png",
         "Marsh Waltz/resources/plover2.png",
         "Marsh Waltz/resources/quietharbour.xm",
