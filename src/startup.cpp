@@ -57,7 +57,9 @@ std::pair<SDL_Point, Uint32> windowShape(Target target) {
 
 // A window, full screen where the target asks for it, or the foreign window taken over.
 SDL_Window* openWindow(ReleaseList& releases, const SetUpChoices& choices) {
-    const auto [windowSize, flags] = windowShape(choices.target);
+    const std::pair<SDL_Point, Uint32> shape = windowShape(choices.target);
+    const SDL_Point windowSize = shape.first;
+    const Uint32 flags = shape.second;
     SDL_Window* window = during("opening the window", [&] {
         SDL_Window* made =
             choices.target == Target::ForeignWindow
@@ -218,8 +220,8 @@ std::vector<SetUpStep> setUpSteps(ReleaseList& releases, const SetUpChoices& cho
             scene.spriteTexture =
                 loadPicture(releases, scene.renderer, "resources/plover2.png", true);
         },
-        [&releases, between, music = choices.music] {
-            if (!music) {
+        [&releases, between, withMusic = choices.music] {
+            if (!withMusic) {
                 return;
             }
             constexpr const char* MusicPath = "resources/quietharbour.xm";
