@@ -16,6 +16,8 @@ class FramesInFlight {
     explicit FramesInFlight(SDL_Renderer* renderer);
     FramesInFlight(const FramesInFlight&) = delete;
     FramesInFlight& operator=(const FramesInFlight&) = delete;
+    FramesInFlight(FramesInFlight&&) = delete;
+    FramesInFlight& operator=(FramesInFlight&&) = delete;
     ~FramesInFlight();
 
     // Call right after SDL_RenderPresent: puts a fence after the frame just presented, then waits

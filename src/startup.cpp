@@ -132,6 +132,8 @@ SDL_Texture* loadPicture(ReleaseList& releases, SDL_Renderer* renderer, const ch
 
 }  // namespace
 
+// A list of short steps: the measure adds their lambdas together, though each reads on its own.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity)
 std::vector<SetUpStep> setUpSteps(ReleaseList& releases, const SetUpChoices& choices,
                                   Scene& scene) {
     // What one step hands to a later one, beside the scene.

@@ -63,6 +63,8 @@ struct Spawning {
     }
     Spawning(const Spawning&) = delete;
     Spawning& operator=(const Spawning&) = delete;
+    Spawning(Spawning&&) = delete;
+    Spawning& operator=(Spawning&&) = delete;
     ~Spawning() {
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
@@ -70,8 +72,9 @@ struct Spawning {
 
     // Starts `arguments`, the program found on PATH; gives its process, or the errno it failed
     // with as a negative number.
-    pid_t start(std::vector<std::string> arguments) const {
+    [[nodiscard]] pid_t start(std::vector<std::string> arguments) const {
         std::vector<char*> argv;
+        argv.reserve(arguments.size() + 1);
         for (std::string& argument : arguments) {
             argv.push_back(argument.data());
         }
