@@ -79,7 +79,8 @@ cppFolders=(src desktop web windows video screensaver tools bench packaging test
 gate "cppcheck on every folder of C++"
 cppcheck --std=c++20 --enable=all --library=googletest --inline-suppr \
     --suppressions-list=.cppcheck-suppressions --error-exitcode=1 --quiet -I src \
-    -UDAMAGED_RESOURCES_TABLE "${cppFolders[@]}" || fail "cppcheck"
+    -UDAMAGED_RESOURCES_TABLE -itests/web/node_modules -iscripts/eslint/node_modules \
+    "${cppFolders[@]}" || fail "cppcheck"
 
 # Every JavaScript file, with the lint's own pinned packages (scripts/eslint) and its rules
 # (eslint.config.mjs).

@@ -124,7 +124,7 @@ TEST_P(RunningIntro, ShowsTheSceneMovingThenEndsOnEscape) {
     if (edition.greetingWithinStart) {
         // No text shows for the first 200 passes or so, which on a busy machine drawing in
         // software can take most of a minute; look until it does.
-        constexpr auto GreetingBound = 90s;
+        constexpr std::chrono::seconds GreetingBound{90};
         while (scene.textInAtlasColours < 500 && Clock::now() - startedAt < GreetingBound) {
             std::this_thread::sleep_for(500ms);
             look();
