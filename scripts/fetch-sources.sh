@@ -12,6 +12,12 @@ dir=${1:?usage: fetch-sources.sh DIR}
 source "$root/scripts/common.sh"
 sourceLists=(/etc/apt/sources.list /etc/apt/sources.list.d/)
 
+# The web and Windows libraries are built side by side, and each fetches its sources here: apt
+# takes its lists' lock without waiting for it, so the two take turns.
+mkdir -p "$cacheRoot"
+exec {aptTurn}>"$cacheRoot/fetch-sources.lock"
+flock "$aptTurn"
+
 # A deb-src entry for bookworm main on the Debian archive the binary packages already come from;
 # the archive is only ever taken from apt's own sources, never assumed.
 sourceEntries() {
@@ -53,6 +59,7 @@ if ! sha256sum --check --strict "$pins" >&2; then
         "the package on purpose, check the new version and pin its hash there." >&2
     exit 1
 fi
+exec {aptTurn}>&-
 # Each archive holds one top folder.
 while read -r archive; do
     package=${archive%%_*}
