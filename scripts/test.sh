@@ -161,19 +161,24 @@ runCtest() {
 
 stage packages installEverything
 
-# The long jobs whose inputs now exist: the arm64 root (mostly emulated package scripts) and the
-# web and Windows libraries (cached per recipe; a warm cache answers at once).
+# The long jobs whose inputs now exist: the arm64 root (mostly emulated package scripts), the arm64
+# builds and the unit tests under qemu, which need no display, and the web edition's libraries and
+# builds (its libraries cached per recipe; a warm cache answers at once).
 sudo=()
 (($(id -u) == 0)) || sudo=(sudo)
 startJob "arm64 root" "${sudo[@]}" bash tests/arm64/arm64_root.sh
-startJob "web libraries" bash scripts/web-deps.sh --test
-startJob "Windows libraries" bash scripts/windows-deps.sh --test
+startJob "arm64 builds and unit tests" bash tests/arm64/run.sh unit
+startJob "web libraries and builds" bash tests/web/run.sh --build-only
 
 stage "build the tests" buildTests
 
-# The gates' builds, while ctest waits on the display. A failure here is left to the gates, which
-# build again and report it among the others.
+# The gates' builds and the Windows edition's libraries and builds (with the icon maker just
+# built), while ctest waits on the display. A failure in the gates' builds is left to the gates,
+# which build again and report it among the others.
 startJob "gate builds" bash scripts/checks.sh --build-only
+startJob "Windows libraries and builds" env \
+    MARSH_WALTZ_ICON_MAKER="$PWD/build-test/tools/icon/marsh-waltz-make-icon" \
+    bash tests/windows/run.sh --build-only
 startXvfb
 export SDL_AUDIODRIVER=dummy
 stage ctest runCtest
@@ -183,14 +188,16 @@ joinJob "gate builds" || true
 stage gates bash scripts/checks.sh
 
 # The web edition in headless Chromium and Firefox.
-joinJob "web libraries"
+joinJob "web libraries and builds"
 stage web bash tests/web/run.sh
 
 # The Windows edition under Wine, its icon cut by the icon maker built above.
-joinJob "Windows libraries"
+joinJob "Windows libraries and builds"
 stage Windows env MARSH_WALTZ_ICON_MAKER="$PWD/build-test/tools/icon/marsh-waltz-make-icon" \
     bash tests/windows/run.sh
 
-# The arm64 edition under qemu: unit tests, the program on screen, the package in the arm64 root.
+# The arm64 edition under qemu: its unit tests (above), the program on screen, the package in the
+# arm64 root.
+joinJob "arm64 builds and unit tests"
 joinJob "arm64 root"
-stage arm64 bash tests/arm64/run.sh
+stage arm64 bash tests/arm64/run.sh screen package

@@ -7,14 +7,15 @@ import { after, before, describe, test } from 'node:test';
 import { damagedResources } from './damaged-resources.mjs';
 import { SceneCheck, changedSamples, pixelsOf } from './scene.mjs';
 import {
-  builtSite, damagedSite, grabScreen, launchBrowser, openPage, removeSite, repo, serve, stateOf,
-  waitForPasses, waitForState, waitUntilPrepared, waitUntilReady,
+  builtSite, damagedSite, engine, grabScreen, launchBrowser, openPage, removeSite, repo, serve,
+  stateOf, waitForPasses, waitForState, waitUntilPrepared, waitUntilReady,
 } from './site.mjs';
 import pngjs from 'pngjs';
 
 // The text starts 1000 pixels right of the screen and moves 5 pixels a pass.
 const PassesUntilTextIsWellIn = 300;
-const failures = join(repo, 'build-web/test-failures');
+// One folder per engine: both engines' tests run at once.
+const failures = join(repo, 'build-web/test-failures', engine);
 
 let browser;
 before(async () => {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The web edition's checks: installs what is missing (emscripten, Chromium, Firefox ESR with
 # PulseAudio and Xvfb, the pinned npm packages), builds the site, runs every browser test file in
-# headless Chromium and again in Firefox, then a short benchmark.
+# headless Chromium and in Firefox, the two engines side by side, then a short benchmark.
+# Usage: tests/web/run.sh [--build-only]   (--build-only: just the installs and builds the tests use;
+#   scripts/test.sh runs that early, in the background)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -13,9 +15,30 @@ MARSH_WALTZ_WERROR=ON bash scripts/web.sh --build-only
 # puppeteer-core drives Debian's browsers and never downloads one; this makes sure of it.
 export PUPPETEER_SKIP_DOWNLOAD=1
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+[[ ${1:-} == --build-only ]] && exit 0
+
+# Each engine's tests take turns among themselves, but the two engines share nothing (each has
+# its own browser, profile, server and, for Firefox, X server): run side by side, they fill the
+# cores that one engine leaves idle while it waits on its frames. Each engine's report follows
+# whole, once both are done.
+results=$(mktemp -d)
+trap 'rm -rf "$results"' EXIT
+declare -A tester
 for engine in chromium firefox; do
-    echo "Browser tests in $engine"
     MARSH_WALTZ_BROWSER=$engine node --test --test-concurrency=1 --test-reporter=spec \
-        tests/web/*.test.mjs
+        tests/web/*.test.mjs >"$results/$engine.log" 2>&1 &
+    tester[$engine]=$!
 done
+failed=()
+for engine in chromium firefox; do
+    status=0
+    wait "${tester[$engine]}" || status=$?
+    echo "Browser tests in $engine"
+    cat "$results/$engine.log"
+    ((status == 0)) || failed+=("$engine")
+done
+if ((${#failed[@]} > 0)); then
+    echo "The browser tests failed in: ${failed[*]} (each engine's report is above)" >&2
+    exit 1
+fi
 bash scripts/web-bench.sh --quick

@@ -2,6 +2,8 @@
 # The Windows edition's checks: installs what is missing (mingw-w64, Wine, the test tools), builds
 # the release zip and the test program, prepares a private Wine prefix on a private Xvfb, runs the
 # tests against the zip's own marsh-waltz.exe, then a short benchmark.
+# Usage: tests/windows/run.sh [--build-only]   (--build-only: just the installs and builds the tests
+#   use; scripts/test.sh runs that early, in the background)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
@@ -20,6 +22,7 @@ x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -municode -static -s \
 export PREVIEW_HOST=$PWD/build-windows/tests/preview_host.exe
 x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -municode -static -s \
     -o "$PREVIEW_HOST" tests/windows/preview_host.cpp
+[[ ${1:-} == --build-only ]] && exit 0
 
 work=$(mktemp -d)
 cleanUp() {
