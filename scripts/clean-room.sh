@@ -135,6 +135,11 @@ fi
 # need themselves.
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
 chmod 755 "$root/usr/sbin/policy-rc.d"
+# The root is thrown away after the run, so dpkg's syncs after every file protect nothing here and
+# the index of manual pages is never read (the tests read pages by file): both off, as in any
+# throwaway build root (without the syncs the test packages installed in 137 s instead of 175 s).
+echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/clean-room-unsafe-io"
+echo 'man-db man-db/auto-update boolean false' | chroot "$root" debconf-set-selections
 
 mount -t proc proc "$root/proc"
 mount -t sysfs sysfs "$root/sys"
