@@ -65,6 +65,9 @@ tar -xpf "$tarball" -C "$root" --numeric-owner
 cat /etc/resolv.conf >"$root/etc/resolv.conf"
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
 chmod 755 "$root/usr/sbin/policy-rc.d"
+# A root thrown away after the test: dpkg's syncs after every file, slow under emulation, protect
+# nothing here.
+echo force-unsafe-io >"$root/etc/dpkg/dpkg.cfg.d/test-root-unsafe-io"
 mount -t proc proc "$root/proc"
 mount --rbind /dev "$root/dev"
 mount --make-rslave "$root/dev"
