@@ -30,11 +30,9 @@ if [[ "${1:-}" == "--test" ]]; then
     packages+=(ca-certificates)
     command -v node >/dev/null || packages+=(nodejs)
     command -v npm >/dev/null || packages+=(npm)
-    # The browser tests' second engine: Firefox runs in a window on a private Xvfb (headless it has
-    # no WebGL here) with a silent PulseAudio sink (without a sound device its AudioContext stays
-    # suspended); Mesa draws its WebGL. The web and Windows editions' own scripts add their
-    # toolchains (emscripten, Chromium; mingw-w64, Wine).
-    packages+=(firefox-esr pulseaudio libgl1-mesa-dri)
+    # Mesa draws the intro's OpenGL on Xvfb. The web and Windows editions' own scripts add their
+    # toolchains and what their tests run in (emscripten, Chromium, Firefox; mingw-w64, Wine).
+    packages+=(libgl1-mesa-dri)
 fi
 
 installPackages "${packages[@]}"

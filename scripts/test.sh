@@ -76,39 +76,66 @@ trap finish EXIT
 # stage NAME COMMAND...: runs a foreground stage, its output in its log. A failing stage ends the
 # run, with the end of its log (ctest's summary of failures, say) shown.
 stage() {
-    local name=$1 started=$EPOCHSECONDS status=0
+    startStage "$@"
+    endStage "$1" || exit 1
+}
+
+# startStage NAME COMMAND... and endStage NAME: a stage begun and waited for apart, so that two
+# stages that wait on different things can run side by side. endStage fails when the stage did.
+declare -A stagePid stageStarted
+startStage() {
+    local name=$1
     shift
     stages+=("$name")
     echo "== $name (log: $(logOf "$name"))"
-    # errexit is off around the subshell, so that its status can be taken, and on inside it.
-    set +e
+    stageStarted[$name]=$EPOCHSECONDS
     (
         set -e
         "$@"
-    ) >"$(logOf "$name")" 2>&1 </dev/null
-    status=$?
-    set -e
-    took[$name]=$((EPOCHSECONDS - started))
+    ) >"$(logOf "$name")" 2>&1 </dev/null &
+    stagePid[$name]=$!
+}
+endStage() {
+    local name=$1 status=0
+    wait "${stagePid[$name]}" || status=$?
+    took[$name]=$((EPOCHSECONDS - stageStarted[$name]))
     if ((status != 0)); then
         verdict[$name]="FAILED (exit status $status)"
         showFailure "$name" 60
-        exit 1
+        return 1
     fi
     verdict[$name]=ok
 }
 
-# startJob NAME COMMAND...: runs a long job that no stage before its join needs, in the
-# background, niced, so that it takes the cores only while the foreground stages wait (ctest on
-# the display's refresh, the browsers, Wine).
+# startJob [--after JOB] NAME COMMAND...: runs a long job that no stage before its join needs, in
+# the background, niced, so that it takes the cores only while the foreground stages wait (ctest
+# on the display's refresh, the browsers, Wine). With --after it first waits for that job, and
+# does not start if that one failed.
 startJob() {
+    local after=
+    if [[ $1 == --after ]]; then
+        after=$(logOf "$2")
+        shift 2
+    fi
     local name=$1
     shift
     stages+=("$name (background)")
     echo "== $name starts in the background (log: $(logOf "$name"))"
-    # The job writes the time it ended, for its row in the table.
-    # shellcheck disable=SC2016  # expanded by the job's own shell
-    setsid bash -c 'nice -n 15 "$@"; status=$?; echo "$EPOCHSECONDS" >"$0"; exit "$status"' \
-        "$(logOf "$name").ended" "$@" >"$(logOf "$name")" 2>&1 </dev/null &
+    # The job leaves the time it ended and its status beside its log, for its row in the table
+    # and for the jobs that come after it.
+    # shellcheck disable=SC2016,SC2094  # expanded by the job's own shell; the log names its marks
+    setsid bash -c '
+        mark=$1 after=$2 status=
+        shift 2
+        if [[ -n $after ]]; then
+            until [[ -f $after.status ]]; do sleep 1; done
+            [[ $(<"$after.status") == 0 ]] || { echo "not started: $after says it failed"; status=1; }
+        fi
+        if [[ -z $status ]]; then nice -n 15 "$@"; status=$?; fi
+        echo "$EPOCHSECONDS" >"$mark.ended"
+        echo "$status" >"$mark.status"
+        exit "$status"' \
+        job "$(logOf "$name")" "$after" "$@" >"$(logOf "$name")" 2>&1 </dev/null &
     jobPid[$name]=$!
     jobStarted[$name]=$EPOCHSECONDS
 }
@@ -128,24 +155,6 @@ joinJob() {
     verdict["$name (background)"]="ok, waited for $((EPOCHSECONDS - waitStarted)) s"
 }
 
-# Every stage's packages in one apt-get: each install script, with MARSH_WALTZ_PACKAGE_LIST set,
-# adds what it would install to that list and stops there (the arm64 one adds the architecture
-# first). Each stage's own script still installs whatever is missing.
-installEverything() {
-    local list script
-    list=$(mktemp)
-    for script in "install-deps.sh --test" "web-deps.sh --test" "windows-deps.sh --test" \
-        "arm64-deps.sh --test"; do
-        # shellcheck disable=SC2086  # the script and its option, split on purpose
-        MARSH_WALTZ_PACKAGE_LIST=$list bash scripts/$script
-    done
-    mapfile -t packages < <(sort -u "$list")
-    rm -f "$list"
-    installPackages "${packages[@]}"
-    # Enables qemu for arm64 programs, which the arm64 root's packages' scripts need.
-    bash scripts/arm64-deps.sh --test
-}
-
 buildTests() {
     cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARSH_WALTZ_TESTS=ON \
         -DMARSH_WALTZ_WERROR=ON
@@ -159,16 +168,23 @@ runCtest() {
     ctest --test-dir build-test --output-on-failure -j"$((jobs + 1))"
 }
 
-stage packages installEverything
+# The packages of the desktop's tests first; the editions' toolchains, browsers, Wine and qemu
+# (most of the download and of dpkg's work) install while the tests build.
+stage packages bash scripts/install-together.sh "install-deps.sh --test"
+# shellcheck disable=SC2016  # a command line for the job's shell
+startJob "the editions' packages" bash -c 'bash scripts/install-together.sh "web-deps.sh --test" \
+    "windows-deps.sh --test" "arm64-deps.sh --test" && bash scripts/arm64-deps.sh --test'
 
-# The long jobs whose inputs now exist: the arm64 root (mostly emulated package scripts), the arm64
-# builds and the unit tests under qemu, which need no display, and the web edition's libraries and
-# builds (its libraries cached per recipe; a warm cache answers at once).
+# The long jobs whose inputs are then there: the arm64 root (mostly emulated package scripts), the
+# arm64 builds and the unit tests under qemu, which need no display, and the web edition's
+# libraries and builds (its libraries cached per recipe; a warm cache answers at once).
 sudo=()
 (($(id -u) == 0)) || sudo=(sudo)
-startJob "arm64 root" "${sudo[@]}" bash tests/arm64/arm64_root.sh
-startJob "arm64 builds and unit tests" bash tests/arm64/run.sh unit
-startJob "web libraries and builds" bash tests/web/run.sh --build-only
+startJob --after "the editions' packages" "arm64 root" "${sudo[@]}" bash tests/arm64/arm64_root.sh
+startJob --after "the editions' packages" "arm64 builds and unit tests" \
+    bash tests/arm64/run.sh unit
+startJob --after "the editions' packages" "web libraries and builds" \
+    bash tests/web/run.sh --build-only
 
 stage "build the tests" buildTests
 
@@ -176,7 +192,7 @@ stage "build the tests" buildTests
 # built), while ctest waits on the display. A failure in the gates' builds is left to the gates,
 # which build again and report it among the others.
 startJob "gate builds" bash scripts/checks.sh --build-only
-startJob "Windows libraries and builds" env \
+startJob --after "the editions' packages" "Windows libraries and builds" env \
     MARSH_WALTZ_ICON_MAKER="$PWD/build-test/tools/icon/marsh-waltz-make-icon" \
     bash tests/windows/run.sh --build-only
 startXvfb
@@ -188,16 +204,20 @@ joinJob "gate builds" || true
 stage gates bash scripts/checks.sh
 
 # The web edition in headless Chromium and Firefox.
+joinJob "the editions' packages"
 joinJob "web libraries and builds"
 stage web bash tests/web/run.sh
 
-# The Windows edition under Wine, its icon cut by the icon maker built above.
+# Side by side, each on an X server of its own, as each waits on something else: the Windows
+# edition under Wine, its icon cut by the icon maker built above; and the arm64 edition under
+# qemu, its unit tests run above, then the program on screen and the package in the arm64 root.
 joinJob "Windows libraries and builds"
-stage Windows env MARSH_WALTZ_ICON_MAKER="$PWD/build-test/tools/icon/marsh-waltz-make-icon" \
-    bash tests/windows/run.sh
-
-# The arm64 edition under qemu: its unit tests (above), the program on screen, the package in the
-# arm64 root.
 joinJob "arm64 builds and unit tests"
 joinJob "arm64 root"
-stage arm64 bash tests/arm64/run.sh screen package
+startStage Windows env MARSH_WALTZ_ICON_MAKER="$PWD/build-test/tools/icon/marsh-waltz-make-icon" \
+    bash tests/windows/run.sh
+startStage arm64 bash tests/arm64/run.sh screen package
+failed=0
+endStage Windows || failed=1
+endStage arm64 || failed=1
+((failed == 0)) || exit 1

@@ -14,8 +14,7 @@ if [[ "${1:-}" == "--quick" ]]; then
     seconds=3
     starts=3
 fi
-# Node.js, npm, Firefox and its sound sink come with the test packages, Chromium with the web
-# libraries.
+# Node.js and npm come with the test packages, the browsers with the web libraries.
 bash scripts/install-deps.sh --test >/dev/null
 bash scripts/web-deps.sh --test >/dev/null
 bash scripts/web.sh --build-only >/dev/null

@@ -3,12 +3,14 @@
 # SDL2_image, SDL2_mixer and libmodplug for WebAssembly with scripts/sdl-libraries.sh (cached, so
 # only the first run on a machine pays). Prints the prefix on standard output; progress goes to
 # standard error.
-# With --test it also installs Debian's Chromium for the browser tests.
+# With --test it also installs the browsers the tests run in: Debian's Chromium, and Firefox ESR,
+# which runs in a window on a private Xvfb (headless it has no WebGL here) with a silent PulseAudio
+# sink (without a sound device its AudioContext stays suspended), its WebGL drawn by Mesa.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/common.sh"
 
 packages=(emscripten cmake make python3 xz-utils bzip2)
-[[ "${1:-}" == "--test" ]] && packages+=(chromium)
+[[ "${1:-}" == "--test" ]] && packages+=(chromium firefox-esr pulseaudio xvfb libgl1-mesa-dri)
 installPackages "${packages[@]}"
 exec bash "$root/scripts/sdl-libraries.sh" web

@@ -7,8 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-# Node.js, npm, Firefox and its sound sink come with the test packages, Chromium with the web
-# libraries.
+# Node.js and npm come with the test packages, the browsers with the web libraries.
 bash scripts/install-deps.sh --test >/dev/null
 bash scripts/web-deps.sh --test >/dev/null
 MARSH_WALTZ_WERROR=ON bash scripts/web.sh --build-only
