@@ -87,7 +87,7 @@ void ScreenTest::look() {
 }
 
 IntroResult ScreenTest::waitForEnd(Clock::time_point askedAt, std::chrono::seconds bound) {
-    const IntroResult result = intro->wait(bound);
+    IntroResult result = intro->wait(bound);
     EXPECT_TRUE(result.finished) << "still running " << bound.count()
                                  << " s after being asked to end; it was killed";
     std::cout << "ended " << secondsSince(askedAt) << " s after being asked\n";

@@ -76,8 +76,8 @@ class ScreenTest : public testing::Test {
     // standard error: the end of a normal run.
     static void expectNormalEnd(const IntroResult& result, const std::string& standardError = "");
     // Saves the last screenshot under the test's name (and `suffix`) and says where.
-    std::string keepScreenshot(const std::string& suffix = "") const;
-    std::function<std::string()> keeper() const {
+    [[nodiscard]] std::string keepScreenshot(const std::string& suffix = "") const;
+    [[nodiscard]] std::function<std::string()> keeper() const {
         return [this] { return keepScreenshot(); };
     }
 

@@ -3,10 +3,9 @@
 // window going, silent unless asked, and failing on damaged resources with the intro's report.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,15 +32,18 @@ constexpr auto StartBound = 30s;
 // A window of the test's own, standing in for the settings dialog's preview.
 class PreviewWindow {
   public:
-    PreviewWindow(const XConnection& x, int width, int height) : display(x.display()) {
-        window = XCreateSimpleWindow(display, DefaultRootWindow(display), Left, Top,
+    PreviewWindow(const XConnection& x, int width, int height)
+        : display(x.display()),
+          window(XCreateSimpleWindow(display, DefaultRootWindow(display), Left, Top,
                                      static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
-                                     0, WhitePixel(display, DefaultScreen(display)));
+                                     0, WhitePixel(display, DefaultScreen(display)))) {
         XMapWindow(display, window);
         XSync(display, False);
     }
     PreviewWindow(const PreviewWindow&) = delete;
     PreviewWindow& operator=(const PreviewWindow&) = delete;
+    PreviewWindow(PreviewWindow&&) = delete;
+    PreviewWindow& operator=(PreviewWindow&&) = delete;
     ~PreviewWindow() { destroy(); }
 
     void resize(int width, int height) {
@@ -55,8 +57,8 @@ class PreviewWindow {
             window = 0;
         }
     }
-    std::string id() const { return std::to_string(window); }
-    std::string hexId() const {
+    [[nodiscard]] std::string id() const { return std::to_string(window); }
+    [[nodiscard]] std::string hexId() const {
         std::ostringstream hex;
         hex << "0x" << std::hex << window;
         return hex.str();

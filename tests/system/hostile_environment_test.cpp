@@ -3,11 +3,11 @@
 // cannot be read). Each case must end promptly with its report, its exit status and exactly the
 // releases of the step that failed; a display that shows nothing, named on purpose, still runs.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -38,7 +38,7 @@ struct IntroRun {
         };
     }
 
-    std::vector<std::string> releases() const {
+    [[nodiscard]] std::vector<std::string> releases() const {
         return lines(readFile(folder.path() / "releases.txt"));
     }
 };

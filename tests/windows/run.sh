@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows edition's checks: installs what is missing (mingw-w64, Wine, the test tools), builds
-# the release zip and the test program, prepares a private Wine prefix on a private Xvfb, runs the
-# tests against the zip's own marsh-waltz.exe, then a short benchmark.
+# the release zip and the test program, runs clang-tidy over windows/ and screensaver/ from that
+# build, prepares a private Wine prefix on a private Xvfb, runs the tests against the zip's own
+# marsh-waltz.exe, then a short benchmark.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
@@ -10,6 +11,8 @@ started=$SECONDS
 bash scripts/install-deps.sh --test >/dev/null
 zip=$PWD/$(MARSH_WALTZ_WERROR=ON bash scripts/windows.sh --test)
 export INTRO_ZIP=$zip
+# The edition's own code and the screensaver's Windows side, as mingw compiles them.
+bash scripts/clang-tidy.sh build-windows windows screensaver
 
 cmake -S tests/windows -B build-windows/tests -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-windows/tests -j"$(nproc)"
