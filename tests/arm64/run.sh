@@ -44,6 +44,7 @@ dpkg-deb -x "$deb" "$work/package"
 cmake -S tests/arm64 -B build-arm64/screen-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DMARSH_WALTZ_ARM64_INTRO=$work/package/usr/libexec/marsh-waltz/marsh-waltz" >/dev/null
 cmake --build build-arm64/screen-tests -j"$(nproc)"
+bash scripts/clang-tidy.sh build-arm64/screen-tests tests/arm64
 startXvfb
 # Screenshots of failing cases land in the test program's folder.
 (cd build-arm64/screen-tests && timeout -s KILL 900 ./arm64_edition_test)

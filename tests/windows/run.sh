@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows edition's checks: installs what is missing (mingw-w64, Wine, the test tools), builds
-# the release zip and the test program, runs clang-tidy over windows/ and screensaver/ from that
-# build, prepares a private Wine prefix on a private Xvfb, runs the tests against the zip's own
-# marsh-waltz.exe, then a short benchmark.
+# the release zip and the test program, runs clang-tidy over windows/ and screensaver/ and over
+# the tests from their builds, prepares a private Wine prefix on a private Xvfb, runs the tests
+# against the zip's own marsh-waltz.exe, then a short benchmark.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
@@ -16,6 +16,7 @@ bash scripts/clang-tidy.sh build-windows windows screensaver
 
 cmake -S tests/windows -B build-windows/tests -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-windows/tests -j"$(nproc)"
+bash scripts/clang-tidy.sh build-windows/tests tests/windows
 export START_WITHOUT_CONSOLE=$PWD/build-windows/tests/start_without_console.exe
 x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -municode -static -s \
     -o "$START_WITHOUT_CONSOLE" tests/windows/start_without_console.cpp
