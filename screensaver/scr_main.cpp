@@ -79,7 +79,7 @@ HWND makePreviewChild(HWND parent) {
     if (IsWindow(parent) == 0) {
         throw Panic("/p names no window");
     }
-    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    auto* const instance = GetModuleHandleW(nullptr);
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = DefWindowProcW;
     windowClass.hInstance = instance;
@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
         return showSettings(windowHandle(request.window));
     }
     const bool preview = request.mode == ScrMode::Preview;
-    const HWND parent = windowHandle(request.window);
+    auto* const parent = windowHandle(request.window);
     HWND child = nullptr;
     ShowEnd end;
     PassClock clock;

@@ -92,7 +92,7 @@ if ! (cd scripts/eslint && npm ci --no-audit --no-fund --loglevel=error) ||
 fi
 
 # One build with the sanitizers serves the sanitizer tests and, through its compile commands,
-# clang-tidy (the generators and the benchmarks included).
+# clang-tidy (the generators, the benchmarks and the tests included).
 step "build with AddressSanitizer and UndefinedBehaviorSanitizer"
 buildSanitized
 
@@ -106,13 +106,11 @@ ctest --test-dir build-asan -R '^counters_long_run$' --output-on-failure ||
     fail "long counter run under the sanitizers"
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
-tidyFolders='src|desktop|video|screensaver|tools|bench|packaging'
-gate "clang-tidy on the core, the desktop, video and screensaver editions, tools/, bench/ and packaging/"
-if ! run-clang-tidy -p build-asan -quiet -j "$jobs" "^$PWD/($tidyFolders)/" \
-    >build-asan/clang-tidy.log 2>&1; then
-    grep -E '(warning|error):' build-asan/clang-tidy.log | sort -u >&2
+# The web and Windows editions are checked from their own builds, in their test stages
+# (tests/web/run.sh, tests/windows/run.sh).
+gate "clang-tidy on the core, the desktop, video and screensaver editions, tools/, bench/ and tests/"
+bash scripts/clang-tidy.sh build-asan src desktop video screensaver tools bench tests ||
     fail "clang-tidy"
-fi
 
 gate "the release configuration with the tests and the benchmarks builds without warnings"
 buildRelease || fail "release build with the tests"

@@ -19,6 +19,12 @@ mergeInto(LibraryManager.library, {
       return id;
     };
     (function() {
+      // The tables of the objects a renderer makes, with the call that deletes each kind.
+      var deleters = {
+        buffers: 'deleteBuffer', programs: 'deleteProgram', framebuffers: 'deleteFramebuffer',
+        renderbuffers: 'deleteRenderbuffer', textures: 'deleteTexture', shaders: 'deleteShader',
+        vaos: 'deleteVertexArray',
+      };
       var deleteContext = GL.deleteContext;
       GL.deleteContext = function(handle) {
         var gl = GL.contexts[handle] && GL.contexts[handle].GLctx;
@@ -26,18 +32,27 @@ mergeInto(LibraryManager.library, {
         if (!gl || GL.contexts.some(function(context) { return context; })) {
           return;
         }
-        [[GL.buffers, 'deleteBuffer'], [GL.programs, 'deleteProgram'],
-          [GL.framebuffers, 'deleteFramebuffer'], [GL.renderbuffers, 'deleteRenderbuffer'],
-          [GL.textures, 'deleteTexture'], [GL.shaders, 'deleteShader'],
-          [GL.vaos, 'deleteVertexArray']].forEach(function(kind) {
-          var table = kind[0];
+        Object.keys(deleters).forEach(function(name) {
+          var table = GL[name];
           table.forEach(function(object) {
-            if (object && gl[kind[1]]) {
-              gl[kind[1]](object);
+            if (object && gl[deleters[name]]) {
+              gl[deleters[name]](object);
             }
           });
           table.length = 0;
         });
+      };
+      // What each table holds, its slots and the objects in them, for the browser tests to see
+      // that plays leave nothing behind (tests/web/gl-objects.test.mjs).
+      Module['glTables'] = function() {
+        var tables = {};
+        ['contexts'].concat(Object.keys(deleters)).forEach(function(name) {
+          tables[name] = {
+            slots: GL[name].length,
+            objects: GL[name].filter(function(object) { return object; }).length,
+          };
+        });
+        return tables;
       };
     })();`,
 });

@@ -45,7 +45,7 @@ namespace {
 // A GUI program started from Explorer or a shortcut has no standard error at all: its handle is
 // null, or invalid when the parent detached it. A console, a pipe or a file each have a type.
 HANDLE standardErrorIfItLeadsSomewhere() {
-    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    auto* const error = GetStdHandle(STD_ERROR_HANDLE);
     if (error == nullptr || error == INVALID_HANDLE_VALUE ||
         GetFileType(error) == FILE_TYPE_UNKNOWN) {
         return nullptr;
@@ -58,7 +58,7 @@ HANDLE standardErrorIfItLeadsSomewhere() {
 // The same bytes as on Linux: written straight to the handle, past the C library's text mode that
 // would turn the line break into two characters.
 void reportWhereSeen(const std::string& text) {
-    if (const HANDLE error = standardErrorIfItLeadsSomewhere()) {
+    if (auto* const error = standardErrorIfItLeadsSomewhere()) {
         DWORD written = 0;
         WriteFile(error, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
         return;

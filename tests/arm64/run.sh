@@ -62,6 +62,7 @@ cmake -S tests/arm64 -B build-arm64/screen-tests -DCMAKE_BUILD_TYPE=RelWithDebIn
     "-DMARSH_WALTZ_ARM64_INTRO=$PWD/build-arm64/package/usr/libexec/marsh-waltz/marsh-waltz" \
     >/dev/null
 cmake --build build-arm64/screen-tests -j"$(nproc)"
+bash scripts/clang-tidy.sh build-arm64/screen-tests tests/arm64
 
 if [[ -n ${part[unit]:-} ]]; then
     timeout -s KILL 900 ctest --test-dir build-arm64/tests --output-on-failure -j"$(nproc)" -L unit

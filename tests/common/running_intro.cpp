@@ -44,11 +44,6 @@ std::string linuxDiskDriverNotice(const std::string& file) {
 
 namespace {
 
-bool everySpriteDrawn(const SceneReport& scene) {
-    return std::all_of(scene.sprites.begin(), scene.sprites.end(),
-                       [](const SpriteMatch& sprite) { return sprite.inkShare > 0.99; });
-}
-
 // Of every third screen pixel, those that differ between two screenshots.
 int changedPixels(const Screenshot& before, const Screenshot& after) {
     int changed = 0;
@@ -60,53 +55,7 @@ int changedPixels(const Screenshot& before, const Screenshot& after) {
 
 }  // namespace
 
-// --- The steps ----------------------------------------------------------------------------------
-
-Window ScreenTest::waitForScene(std::chrono::seconds bound, std::string_view advice) {
-    while (Clock::now() - startedAt < bound && intro->running()) {
-        look();
-        if (everySpriteDrawn(scene)) {
-            if (const std::optional<Window> window = findViewableWindow(x, WindowTitle)) {
-                std::cout << "scene on screen " << secondsSince(startedAt) << " s after start\n";
-                return *window;
-            }
-        }
-        std::this_thread::sleep_for(200ms);
-    }
-    const bool ended = !intro->running();
-    ADD_FAILURE() << "the scene was not drawn in a window titled " << WindowTitle << " within "
-                  << bound.count() << " s" << (ended ? " (the intro ended first)" : "") << "; "
-                  << advice << "; the intro's standard error:\n"
-                  << intro->wait(0ms).standardError;
-    return 0;
-}
-
-void ScreenTest::look() {
-    screenshot = takeScreenshot(x);
-    scene = check.inspect(screenshot);
-}
-
-IntroResult ScreenTest::waitForEnd(Clock::time_point askedAt, std::chrono::seconds bound) {
-    const IntroResult result = intro->wait(bound);
-    EXPECT_TRUE(result.finished) << "still running " << bound.count()
-                                 << " s after being asked to end; it was killed";
-    std::cout << "ended " << secondsSince(askedAt) << " s after being asked\n";
-    return result;
-}
-
-void ScreenTest::expectNormalEnd(const IntroResult& result, const std::string& standardError) {
-    EXPECT_EQ(result.exitStatus, 0) << "standard error:\n" << result.standardError;
-    EXPECT_EQ(result.standardOutput, "");
-    EXPECT_EQ(result.standardError, standardError);
-}
-
-std::string ScreenTest::keepScreenshot(const std::string& suffix) const {
-    std::string name = testing::UnitTest::GetInstance()->current_test_info()->name() + suffix;
-    std::replace(name.begin(), name.end(), '/', '-');  // parameterised names have one
-    name += ".png";
-    savePicture(screenshot, name);
-    return "screenshot kept as " + name + " in the test's working folder";
-}
+// --- The start ----------------------------------------------------------------------------------
 
 void RunningIntro::start(EnvironmentChanges environment) {
     intro = GetParam().start(folder.path(), std::move(environment));

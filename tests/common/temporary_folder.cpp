@@ -1,8 +1,7 @@
 // mkdtemp makes the folder with a name no other test program (or run of this one) holds.
 #include "temporary_folder.hpp"
 
-#include <stdlib.h>
-
+#include <cstdlib>
 #include <stdexcept>
 #include <system_error>
 

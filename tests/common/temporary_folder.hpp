@@ -10,11 +10,15 @@ class TemporaryFolder {
     TemporaryFolder();
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    TemporaryFolder(TemporaryFolder&&) = delete;
+    TemporaryFolder& operator=(TemporaryFolder&&) = delete;
     ~TemporaryFolder();
 
-    const std::filesystem::path& path() const { return folder; }
+    [[nodiscard]] const std::filesystem::path& path() const { return folder; }
     // The path of the file `name` in the folder, as a string for C interfaces.
-    std::string file(const std::string& name) const { return (folder / name).string(); }
+    [[nodiscard]] std::string file(const std::string& name) const {
+        return (folder / name).string();
+    }
 
   private:
     std::filesystem::path folder;

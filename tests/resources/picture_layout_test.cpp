@@ -25,7 +25,7 @@ struct Image {
     int width = 0;
     int height = 0;
     std::vector<Pixel> pixels;
-    const Pixel& at(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
+    [[nodiscard]] const Pixel& at(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
 };
 
 Image load(const std::string& name) {
@@ -40,9 +40,9 @@ Image load(const std::string& name) {
         SDL_ConvertSurfaceFormat(raw.get(), SDL_PIXELFORMAT_RGB24, 0), SDL_FreeSurface);
     Image image{rgb->w, rgb->h, {}};
     for (int y = 0; y < rgb->h; ++y) {
-        const auto* row = static_cast<const Uint8*>(rgb->pixels) + y * rgb->pitch;
-        for (int x = 0; x < rgb->w; ++x) {
-            image.pixels.push_back({row[3 * x], row[3 * x + 1], row[3 * x + 2]});
+        const auto* pixel = static_cast<const Uint8*>(rgb->pixels) + std::ptrdiff_t(y) * rgb->pitch;
+        for (int x = 0; x < rgb->w; ++x, pixel += 3) {
+            image.pixels.push_back({pixel[0], pixel[1], pixel[2]});
         }
     }
     return image;
@@ -67,8 +67,8 @@ int drawnPixels(const Image& image, int left, int width) {
 std::vector<Pixel> cellPixels(const Image& image, int left, int width) {
     std::vector<Pixel> cell;
     for (int y = 0; y < image.height; ++y) {
-        cell.insert(cell.end(), image.pixels.begin() + y * image.width + left,
-                    image.pixels.begin() + y * image.width + left + width);
+        const auto row = image.pixels.begin() + std::ptrdiff_t(y) * image.width + left;
+        cell.insert(cell.end(), row, row + width);
     }
     return cell;
 }
@@ -198,7 +198,7 @@ double luminance(const Pixel& p) {
 // Luminance below which the given share of the drawn pixels lie.
 double percentile(std::vector<double> values, double share) {
     std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[std::size_t(share * (values.size() - 1))];
+    return values.empty() ? 0 : values[std::size_t(share * static_cast<double>(values.size() - 1))];
 }
 
 std::vector<double> drawnLuminances(const Image& image) {

@@ -3,10 +3,9 @@
 // window going, silent unless asked, and failing on damaged resources with the intro's report.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +19,7 @@
 
 #include "intro_process.hpp"
 #include "scene_check.hpp"
+#include "screen_test.hpp"
 #include "seconds_since.hpp"
 #include "x_display.hpp"
 
@@ -33,15 +33,18 @@ constexpr auto StartBound = 30s;
 // A window of the test's own, standing in for the settings dialog's preview.
 class PreviewWindow {
   public:
-    PreviewWindow(const XConnection& x, int width, int height) : display(x.display()) {
-        window = XCreateSimpleWindow(display, DefaultRootWindow(display), Left, Top,
+    PreviewWindow(const XConnection& x, int width, int height)
+        : display(x.display()),
+          window(XCreateSimpleWindow(display, DefaultRootWindow(display), Left, Top,
                                      static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
-                                     0, WhitePixel(display, DefaultScreen(display)));
+                                     0, WhitePixel(display, DefaultScreen(display)))) {
         XMapWindow(display, window);
         XSync(display, False);
     }
     PreviewWindow(const PreviewWindow&) = delete;
     PreviewWindow& operator=(const PreviewWindow&) = delete;
+    PreviewWindow(PreviewWindow&&) = delete;
+    PreviewWindow& operator=(PreviewWindow&&) = delete;
     ~PreviewWindow() { destroy(); }
 
     void resize(int width, int height) {
@@ -55,8 +58,8 @@ class PreviewWindow {
             window = 0;
         }
     }
-    std::string id() const { return std::to_string(window); }
-    std::string hexId() const {
+    [[nodiscard]] std::string id() const { return std::to_string(window); }
+    [[nodiscard]] std::string hexId() const {
         std::ostringstream hex;
         hex << "0x" << std::hex << window;
         return hex.str();
@@ -106,11 +109,12 @@ bool sceneDrawn(const SceneReport& scene, double ink) {
            });
 }
 
-class Hack : public testing::Test {
+// The shared screen fixture, with the hack's own command and its scene in a window of a given size.
+class Hack : public ScreenTest {
   protected:
     void start(const std::vector<std::string>& command, EnvironmentChanges environment = {}) {
         environment.try_emplace("SDL_AUDIODRIVER", "dummy");
-        process = std::make_unique<IntroProcess>(folder.path(), environment, std::nullopt, command);
+        intro = std::make_unique<IntroProcess>(folder.path(), environment, std::nullopt, command);
         startedAt = Clock::now();
     }
 
@@ -118,9 +122,9 @@ class Hack : public testing::Test {
     // scaled to fit; false when the bound runs out or the hack ends first.
     bool waitForSceneIn(int width, int height) {
         const Placement placement = fitOnScreen(width, height);
-        while (secondsSince(startedAt) < StartBound.count() && process->running()) {
-            shown = cut(takeScreenshot(x), width, height);
-            scene = check.inspect(shown, placement);
+        while (secondsSince(startedAt) < StartBound.count() && intro->running()) {
+            screenshot = cut(takeScreenshot(x), width, height);
+            scene = check.inspect(screenshot, placement);
             if (sceneDrawn(scene, minimumInk(placement))) {
                 std::cout << width << "x" << height << " drawn " << secondsSince(startedAt)
                           << " s after start\n";
@@ -131,16 +135,13 @@ class Hack : public testing::Test {
         return false;
     }
 
-    std::function<std::string()> keep(const std::string& name) {
-        return [this, name] {
-            const fs::path path = fs::current_path() / (name + ".png");
-            savePicture(shown, path);
-            return "the window as seen is in " + path.string();
-        };
+    // Keeps the last look under the test's name and `suffix` when a check fails.
+    [[nodiscard]] std::function<std::string()> keep(const std::string& suffix) const {
+        return [this, suffix] { return keepScreenshot("-" + suffix); };
     }
 
     // What to look at when the scene never came.
-    std::string notDrawn() {
+    [[nodiscard]] std::string notDrawn() const {
         return keep("not-drawn")() + "; background mismatches " +
                std::to_string(scene.backgroundMismatches) + " of " +
                std::to_string(scene.backgroundSamples) + ", last sprite's ink " +
@@ -149,15 +150,7 @@ class Hack : public testing::Test {
                "; standard error: " + readFile(folder.path() / "stderr.txt");
     }
 
-    IntroResult end(std::chrono::milliseconds bound = 10s) { return process->wait(bound); }
-
-    const TemporaryFolder folder;
-    const XConnection x;
-    const SceneCheck check{RESOURCES_DIR};
-    Screenshot shown;
-    SceneReport scene{};
-    Clock::time_point startedAt;
-    std::unique_ptr<IntroProcess> process;
+    IntroResult end(std::chrono::milliseconds bound = 10s) { return intro->wait(bound); }
 };
 
 TEST_F(Hack, DrawsIntoAPreviewWindowScaledWithBarsFollowsItsResizeAndEndsWhenItIsDestroyed) {
@@ -198,7 +191,7 @@ TEST_P(HackSignal, EndsItAtOnceWithStatusZero) {
     PreviewWindow preview(x, 320, 180);
     start(hack({"--window-id", preview.hexId()}));
     ASSERT_TRUE(waitForSceneIn(320, 180)) << notDrawn();
-    ASSERT_EQ(kill(process->id(), GetParam()), 0);
+    ASSERT_EQ(kill(intro->id(), GetParam()), 0);
     const auto signalledAt = Clock::now();
     const IntroResult result = end(5s);
     ASSERT_TRUE(result.finished) << "still running 5 s after the signal";
@@ -228,7 +221,7 @@ TEST_P(HackSound, OpensASoundDeviceOnlyWithMusic) {
           {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", recording.string()}});
     ASSERT_TRUE(waitForSceneIn(320, 180)) << notDrawn();
     std::this_thread::sleep_for(1s);
-    ASSERT_EQ(kill(process->id(), SIGTERM), 0);
+    ASSERT_EQ(kill(intro->id(), SIGTERM), 0);
     const IntroResult result = end();
     ASSERT_TRUE(result.finished);
     EXPECT_EQ(result.exitStatus, 0) << result.standardError;
@@ -296,8 +289,7 @@ TEST_F(Hack, TheDaemonShowsTheSceneOnActivateAndDeactivateLeavesNoHackRunning) {
     // The saver's window covers the 1920x1080 screen: the scene at its own size.
     startedAt = Clock::now();
     while (secondsSince(startedAt) < StartBound.count()) {
-        shown = takeScreenshot(x);
-        scene = check.inspect(shown);
+        look();
         if (sceneDrawn(scene, 0.99)) {
             break;
         }
@@ -310,11 +302,12 @@ TEST_F(Hack, TheDaemonShowsTheSceneOnActivateAndDeactivateLeavesNoHackRunning) {
     // It moves: the plovers step (every 12 passes) and the greeting scrolls in.
     const auto seenAt = Clock::now();
     Screenshot later = takeScreenshot(x);
-    while (later.pixels == shown.pixels && secondsSince(seenAt) < StartBound.count()) {
+    while (later.pixels == screenshot.pixels && secondsSince(seenAt) < StartBound.count()) {
         std::this_thread::sleep_for(200ms);
         later = takeScreenshot(x);
     }
-    EXPECT_NE(later.pixels, shown.pixels) << "the scene stood still; " << keep("daemon-still")();
+    EXPECT_NE(later.pixels, screenshot.pixels)
+        << "the scene stood still; " << keep("daemon-still")();
     std::cout << "the scene moved within " << secondsSince(seenAt) << " s\n";
 
     ASSERT_EQ(screensaverCommand("-deactivate"), 0);

@@ -56,10 +56,10 @@ ProgramCode findProgramCode() {
 }
 
 bool calledByProgram(const void* returnAddress) {
-    static const ProgramCode code = findProgramCode();
+    static const ProgramCode Code = findProgramCode();
     const auto address = reinterpret_cast<std::uintptr_t>(returnAddress);
-    for (int i = 0; i < code.count; ++i) {
-        if (address >= code.ranges[i].begin && address < code.ranges[i].end) {
+    for (int i = 0; i < Code.count; ++i) {
+        if (address >= Code.ranges[i].begin && address < Code.ranges[i].end) {
             return true;
         }
     }

@@ -40,7 +40,7 @@ void PrintTo(const FailureCase& failure, std::ostream* stream) {
     *stream << failure.name;
 }
 
-void noDamage(const fs::path&) {}
+void noDamage(const fs::path& /*resources*/) {}
 
 EnvironmentChanges fault(const char* call, const char* errorText) {
     return {{"BOUNDARY_FAULT", call}, {"BOUNDARY_FAULT_ERROR", errorText}};

@@ -3,11 +3,11 @@
 // cannot be read). Each case must end promptly with its report, its exit status and exactly the
 // releases of the step that failed; a display that shows nothing, named on purpose, still runs.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -38,10 +38,24 @@ struct IntroRun {
         };
     }
 
-    std::vector<std::string> releases() const {
+    [[nodiscard]] std::vector<std::string> releases() const {
         return lines(readFile(folder.path() / "releases.txt"));
     }
 };
+
+// A run that fails in set-up: it ends within `bound` with status 2, the fatal report `report` and
+// the last `releaseCount` releases. Prints how long the report took.
+void expectFatalEnd(const IntroRun& run, IntroProcess& intro, std::chrono::seconds bound,
+                    const std::string& report, std::size_t releaseCount) {
+    const Clock::time_point start = Clock::now();
+    const IntroResult result = intro.wait(bound);
+    ASSERT_TRUE(result.finished) << "still running after " << bound.count() << " s";
+    std::cout << "reported " << secondsSince(start) << " s after start\n";
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(fatalReportIn(result.standardError), report);
+    EXPECT_EQ(run.releases(), lastReleases(releaseCount));
+}
 
 // --- No display -------------------------------------------------------------------------------
 
@@ -78,16 +92,9 @@ TEST_P(NoDisplay, ReportsAtOnceAndReleasesSdl) {
         run.environment[name] = value;
     }
     run.environment["SDL_VIDEODRIVER"] = std::nullopt;
-    const Clock::time_point start = Clock::now();
     IntroProcess intro(run.folder.path(), run.environment);
-    const IntroResult result = intro.wait(10s);
-    ASSERT_TRUE(result.finished) << "still running after 10 s";
-    std::cout << "reported " << secondsSince(start) << " s after start\n";
-    EXPECT_EQ(result.exitStatus, 2);
-    EXPECT_EQ(result.standardOutput, "");
-    EXPECT_EQ(fatalReportIn(result.standardError),
-              std::string("panic: ") + display.message + "\nwhile opening the display");
-    EXPECT_EQ(run.releases(), lastReleases(1));
+    expectFatalEnd(run, intro, 10s,
+                   std::string("panic: ") + display.message + "\nwhile opening the display", 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Start, NoDisplay, testing::ValuesIn(NoDisplayCases),
@@ -187,15 +194,9 @@ std::string caseName(const testing::TestParamInfo<ResourceCase>& info) {
 
 void expectReport(const IntroRun& run, IntroProcess& intro, const Resource& resource,
                   const std::string& message) {
-    const Clock::time_point start = Clock::now();
-    const IntroResult result = intro.wait(20s);
-    ASSERT_TRUE(result.finished) << "still running after 20 s";
-    std::cout << "reported " << secondsSince(start) << " s after start\n";
-    EXPECT_EQ(result.exitStatus, 2);
-    EXPECT_EQ(result.standardOutput, "");
-    EXPECT_EQ(fatalReportIn(result.standardError),
-              "panic: " + message + "\nwhile loading resources/" + resource.file);
-    EXPECT_EQ(run.releases(), lastReleases(resource.releaseCount));
+    expectFatalEnd(run, intro, 20s,
+                   "panic: " + message + "\nwhile loading resources/" + resource.file,
+                   resource.releaseCount);
 }
 
 class NotARegularFile : public testing::TestWithParam<ResourceCase> {};

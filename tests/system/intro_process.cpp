@@ -3,10 +3,10 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "argument_list.hpp"
 
 namespace {
 
@@ -62,24 +62,13 @@ IntroProcess::IntroProcess(const std::filesystem::path& folder, const Environmen
                            const std::vector<std::string>& command)
     : outputFolder(folder) {
     // Everything the child needs is prepared before the fork.
-    const std::vector<std::string> environment = buildEnvironment(changes);
-    std::vector<char*> environmentPointers;
-    for (const std::string& variable : environment) {
-        environmentPointers.push_back(const_cast<char*>(variable.c_str()));
-    }
-    environmentPointers.push_back(nullptr);
+    const ArgumentList environment(buildEnvironment(changes));
     const std::string outputPath = (folder / "stdout.txt").string();
     const std::string errorPath = (folder / "stderr.txt").string();
     const std::string workingFolder = folder.string();
-    std::vector<char*> arguments;
-    for (const std::string& argument : command) {
-        arguments.push_back(const_cast<char*>(argument.c_str()));
-    }
-    if (command.empty()) {
-        arguments.push_back(const_cast<char*>(INTRO_BINARY));
-    }
-    arguments.push_back(nullptr);
-    const char* program = arguments[0];
+    const ArgumentList arguments(command.empty() ? std::vector<std::string>{INTRO_BINARY}
+                                                 : command);
+    const char* program = arguments.first();
     // Written to the intro's standard error when it cannot be started as `user`.
     std::string cannotStart;
     if (user) {
@@ -103,7 +92,7 @@ IntroProcess::IntroProcess(const std::filesystem::path& folder, const Environmen
         }
         if (!user ||
             (setgroups(0, nullptr) == 0 && setgid(user->gid) == 0 && setuid(user->uid) == 0)) {
-            execve(program, arguments.data(), environmentPointers.data());
+            execve(program, arguments.data(), environment.data());
         }
         if (user) {
             (void)!write(2, cannotStart.data(), cannotStart.size());

@@ -47,11 +47,13 @@ class IntroProcess {
                  const std::vector<std::string>& command = {});
     IntroProcess(const IntroProcess&) = delete;
     IntroProcess& operator=(const IntroProcess&) = delete;
+    IntroProcess(IntroProcess&&) = delete;
+    IntroProcess& operator=(IntroProcess&&) = delete;
     // Kills the intro if it still runs.
     ~IntroProcess();
 
     bool running();
-    pid_t id() const { return pid; }
+    [[nodiscard]] pid_t id() const { return pid; }
     // Waits up to `bound` for the intro to end; kills it when it does not.
     IntroResult wait(std::chrono::milliseconds bound);
 

@@ -4,11 +4,11 @@
 // frames. Each case has a private Xvfb.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -61,6 +61,8 @@ class BusyCore {
     }
     BusyCore(const BusyCore&) = delete;
     BusyCore& operator=(const BusyCore&) = delete;
+    BusyCore(BusyCore&&) = delete;
+    BusyCore& operator=(BusyCore&&) = delete;
     ~BusyCore() {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);

@@ -3,15 +3,17 @@
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <csignal>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "argument_list.hpp"
 #include "x_display.hpp"
 
 namespace {
@@ -21,11 +23,7 @@ using namespace std::chrono_literals;
 // Starts `arguments` with standard output and error discarded, DISPLAY set when given.
 pid_t startProgram(const std::vector<std::string>& arguments, const std::string& display,
                    int keepOpen = -1) {
-    std::vector<char*> pointers;
-    for (const std::string& argument : arguments) {
-        pointers.push_back(const_cast<char*>(argument.c_str()));
-    }
-    pointers.push_back(nullptr);
+    const ArgumentList argv(arguments);
     const pid_t pid = fork();
     if (pid < 0) {
         throw std::runtime_error("cannot fork");
@@ -43,7 +41,7 @@ pid_t startProgram(const std::vector<std::string>& arguments, const std::string&
         if (!display.empty()) {
             setenv("DISPLAY", display.c_str(), 1);
         }
-        execvp(pointers[0], pointers.data());
+        execvp(argv.first(), argv.data());
         _exit(127);
     }
     return pid;
@@ -124,8 +122,8 @@ bool mapsWindows(const XConnection& x, std::chrono::seconds bound) {
 }  // namespace
 
 void PrivateXServer::startServer(int width, int height) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) {
+    std::array<int, 2> pipeEnds{};
+    if (pipe(pipeEnds.data()) != 0) {
         throw std::runtime_error("cannot make a pipe");
     }
     server = startProgram({"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0",

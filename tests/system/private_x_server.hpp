@@ -11,16 +11,18 @@ class XConnection;
 class PrivateXServer {
   public:
     // Returns once the server answers and, with a window manager, once openbox manages the screen.
-    PrivateXServer(int width, int height, bool windowManager);
-    // With the program `windowManager` in place of openbox; returns once it says it manages the
+    PrivateXServer(int width, int height, bool withWindowManager);
+    // With the window manager `program` in place of openbox; returns once it says it manages the
     // screen (_NET_SUPPORTING_WM_CHECK on the root), without asking it to map anything.
-    PrivateXServer(int width, int height, const char* windowManager);
+    PrivateXServer(int width, int height, const char* program);
     PrivateXServer(const PrivateXServer&) = delete;
     PrivateXServer& operator=(const PrivateXServer&) = delete;
+    PrivateXServer(PrivateXServer&&) = delete;
+    PrivateXServer& operator=(PrivateXServer&&) = delete;
     ~PrivateXServer();
 
     // The display name, ":" and the number the server picked.
-    const std::string& name() const { return displayName; }
+    [[nodiscard]] const std::string& name() const { return displayName; }
 
   private:
     void startServer(int width, int height);

@@ -82,7 +82,7 @@ Picture loadPicture(const std::filesystem::path& path) {
     Picture picture{surface->w, surface->h, {}};
     for (int y = 0; y < surface->h; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(
-            static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch);
+            static_cast<const std::uint8_t*>(surface->pixels) + std::ptrdiff_t(y) * surface->pitch);
         for (int x = 0; x < surface->w; ++x) {
             picture.pixels.push_back(row[x] & 0xFFFFFF);
         }
@@ -123,13 +123,16 @@ bool SceneCheck::inAtlasColours(std::uint32_t colour) const {
         [colour](std::uint32_t atlasColour) { return sameColour(colour, atlasColour); });
 }
 
-SpriteMatch SceneCheck::matchSprite(const Screenshot& screenshot, const Placement& placement,
-                                    int left, int top) const {
-    // Every screen pixel whose centre falls inside the sprite, with the sheet pixel it shows.
-    struct Point {
-        int screenX, screenY, sceneX, sceneY;
-    };
-    std::vector<Point> points;
+namespace {
+
+// Every screen pixel whose centre falls inside the sprite at (left, top), with the sheet pixel it
+// shows.
+struct SpritePoint {
+    int screenX, screenY, sceneX, sceneY;
+};
+
+std::vector<SpritePoint> spritePoints(const Placement& placement, int left, int top) {
+    std::vector<SpritePoint> points;
     const double scale = placement.scale;
     for (int y = toScreen(top, placement.top, scale);
          y <= toScreen(top + SpriteSize, placement.top, scale); ++y) {
@@ -145,13 +148,25 @@ SpriteMatch SceneCheck::matchSprite(const Screenshot& screenshot, const Placemen
             }
         }
     }
+    return points;
+}
+
+double share(int part, int whole) {
+    return whole > 0 ? static_cast<double>(part) / whole : 0.0;
+}
+
+}  // namespace
+
+SpriteMatch SceneCheck::matchSprite(const Screenshot& screenshot, const Placement& placement,
+                                    int left, int top) const {
+    const std::vector<SpritePoint> points = spritePoints(placement, left, top);
     SpriteMatch best{-1, 0.0, 0.0};
     for (int frame = 0; frame < static_cast<int>(FrameLefts.size()); ++frame) {
         int ink = 0;
         int inkShown = 0;
         int keyed = 0;
         int keyedShown = 0;
-        for (const Point& point : points) {
+        for (const SpritePoint& point : points) {
             const std::uint32_t drawn =
                 sheet.at(FrameLefts[frame] + point.sceneX - left, point.sceneY - top);
             const std::uint32_t shown = screenshot.at(point.screenX, point.screenY);
@@ -163,8 +178,7 @@ SpriteMatch SceneCheck::matchSprite(const Screenshot& screenshot, const Placemen
                 inkShown += sameColour(shown, drawn) ? 1 : 0;
             }
         }
-        const SpriteMatch match{frame, ink > 0 ? static_cast<double>(inkShown) / ink : 0.0,
-                                keyed > 0 ? static_cast<double>(keyedShown) / keyed : 0.0};
+        const SpriteMatch match{frame, share(inkShown, ink), share(keyedShown, keyed)};
         if (best.frame < 0 || match.inkShare + match.keyedShare > best.inkShare + best.keyedShare) {
             best = match;
         }
@@ -172,11 +186,10 @@ SpriteMatch SceneCheck::matchSprite(const Screenshot& screenshot, const Placemen
     return best;
 }
 
-SceneReport SceneCheck::inspect(const Screenshot& screenshot, const Placement& placement) const {
-    SceneReport report{};
-    const double scale = placement.scale;
-    // The background is checked at the centre of every stretched source pixel, away from the
-    // edges where renderers may round differently.
+// The background is checked at the centre of every stretched source pixel, away from the edges
+// where renderers may round differently.
+void SceneCheck::inspectBackground(const Screenshot& screenshot, const Placement& placement,
+                                   SceneReport& report) const {
     for (int row = 0; row < background.height; ++row) {
         const int y = (2 * row + 1) * ScreenHeight / (2 * background.height);
         for (int column = 0; column < background.width; ++column) {
@@ -185,14 +198,17 @@ SceneReport SceneCheck::inspect(const Screenshot& screenshot, const Placement& p
                 continue;
             }
             ++report.backgroundSamples;
-            const std::uint32_t shown = screenshot.at(toScreen(x + 0.5, placement.left, scale),
-                                                      toScreen(y + 0.5, placement.top, scale));
+            const std::uint32_t shown =
+                screenshot.at(toScreen(x + 0.5, placement.left, placement.scale),
+                              toScreen(y + 0.5, placement.top, placement.scale));
             report.backgroundMismatches += sameColour(shown, background.at(column, row)) ? 0 : 1;
         }
     }
-    for (std::size_t i = 0; i < SpriteLefts.size(); ++i) {
-        report.sprites[i] = matchSprite(screenshot, placement, SpriteLefts[i], SpriteTop);
-    }
+}
+
+void SceneCheck::inspectText(const Screenshot& screenshot, const Placement& placement,
+                             SceneReport& report) const {
+    const double scale = placement.scale;
     for (int y = toScreen(TextBandTop, placement.top, scale);
          y < toScreen(TextBandBottom, placement.top, scale); y += 2) {
         const auto sceneY = static_cast<int>(toScene(y, placement.top, scale));
@@ -207,6 +223,12 @@ SceneReport SceneCheck::inspect(const Screenshot& screenshot, const Placement& p
             report.textSamplesNearRightEdge += sceneX >= ScreenWidth - 4 * 64 ? 1 : 0;
         }
     }
+}
+
+namespace {
+
+// The bars beside a scaled scene stay black.
+void inspectBars(const Screenshot& screenshot, const Placement& placement, SceneReport& report) {
     for (int y = 0; y < screenshot.height; y += 4) {
         const bool besideRows = y < placement.top || y >= placement.top + placement.height;
         for (int x = 0; x < screenshot.width; x += 4) {
@@ -216,6 +238,18 @@ SceneReport SceneCheck::inspect(const Screenshot& screenshot, const Placement& p
             }
         }
     }
+}
+
+}  // namespace
+
+SceneReport SceneCheck::inspect(const Screenshot& screenshot, const Placement& placement) const {
+    SceneReport report{};
+    inspectBackground(screenshot, placement, report);
+    for (std::size_t i = 0; i < SpriteLefts.size(); ++i) {
+        report.sprites[i] = matchSprite(screenshot, placement, SpriteLefts[i], SpriteTop);
+    }
+    inspectText(screenshot, placement, report);
+    inspectBars(screenshot, placement, report);
     return report;
 }
 

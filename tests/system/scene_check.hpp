@@ -18,7 +18,7 @@ struct Picture {
     int height;
     std::vector<std::uint32_t> pixels;
 
-    std::uint32_t at(int x, int y) const { return pixels[y * width + x]; }
+    [[nodiscard]] std::uint32_t at(int x, int y) const { return pixels[y * width + x]; }
 };
 
 Picture loadPicture(const std::filesystem::path& path);
@@ -62,13 +62,18 @@ class SceneCheck {
   public:
     explicit SceneCheck(const std::filesystem::path& resources);
     // Points are taken on the screen and followed back to the scene pixel they show.
-    SceneReport inspect(const Screenshot& screenshot, const Placement& placement = Unscaled) const;
+    [[nodiscard]] SceneReport inspect(const Screenshot& screenshot,
+                                      const Placement& placement = Unscaled) const;
 
   private:
-    std::uint32_t backgroundAt(int x, int y) const;
-    SpriteMatch matchSprite(const Screenshot& screenshot, const Placement& placement, int left,
-                            int top) const;
-    bool inAtlasColours(std::uint32_t colour) const;
+    [[nodiscard]] std::uint32_t backgroundAt(int x, int y) const;
+    [[nodiscard]] SpriteMatch matchSprite(const Screenshot& screenshot, const Placement& placement,
+                                          int left, int top) const;
+    [[nodiscard]] bool inAtlasColours(std::uint32_t colour) const;
+    void inspectBackground(const Screenshot& screenshot, const Placement& placement,
+                           SceneReport& report) const;
+    void inspectText(const Screenshot& screenshot, const Placement& placement,
+                     SceneReport& report) const;
 
     Picture background;
     Picture atlas;

@@ -10,7 +10,7 @@ namespace {
 
 // A window can vanish between being found and being used; Xlib's default handler would end the
 // test process for that.
-int ignoreError(Display*, XErrorEvent*) {
+int ignoreError(Display* /*display*/, XErrorEvent* /*error*/) {
     return 0;
 }
 

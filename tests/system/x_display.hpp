@@ -15,9 +15,11 @@ class XConnection {
     explicit XConnection(const char* name = nullptr);
     XConnection(const XConnection&) = delete;
     XConnection& operator=(const XConnection&) = delete;
+    XConnection(XConnection&&) = delete;
+    XConnection& operator=(XConnection&&) = delete;
     ~XConnection();
 
-    Display* display() const { return connection; }
+    [[nodiscard]] Display* display() const { return connection; }
 
   private:
     Display* connection;
@@ -31,11 +33,11 @@ void sendDeleteWindow(const XConnection& x, Window window);
 
 // The root window's pixels, 0xRRGGBB each, row by row.
 struct Screenshot {
-    int width;
-    int height;
+    int width = 0;
+    int height = 0;
     std::vector<std::uint32_t> pixels;
 
-    std::uint32_t at(int x, int y) const { return pixels[y * width + x]; }
+    [[nodiscard]] std::uint32_t at(int x, int y) const { return pixels[y * width + x]; }
 };
 
 Screenshot takeScreenshot(const XConnection& x);

@@ -127,7 +127,9 @@ class FixtureScene {
         sheet = load("sheet.png");
     }
 
-    Scene scene() const { return {renderer, background.get(), font.get(), sheet.get()}; }
+    [[nodiscard]] Scene scene() const {
+        return {renderer, background.get(), font.get(), sheet.get()};
+    }
 
   private:
     SDL_Renderer* renderer;
@@ -140,7 +142,7 @@ class WholeFrame : public testing::Test {
     void SetUp() override { sineCounter = 0.05; }
     void TearDown() override { sineCounter = 0.05; }
 
-    Scene scene() const { return fixture.scene(); }
+    [[nodiscard]] Scene scene() const { return fixture.scene(); }
 
     SoftwareTarget target{ScreenWidth, ScreenHeight};
     FixtureScene fixture{target.renderer.get(), false};
@@ -215,7 +217,7 @@ class FrameOnOutput : public testing::TestWithParam<OutputCase> {
     void SetUp() override { sineCounter = 0.05; }
     void TearDown() override { sineCounter = 0.05; }
 
-    Scene scene() const { return fixture.scene(); }
+    [[nodiscard]] Scene scene() const { return fixture.scene(); }
 
     SoftwareTarget target{GetParam().width, GetParam().height};
     FixtureScene fixture{target.renderer.get(), true};
@@ -236,8 +238,8 @@ TEST_P(FrameOnOutput, SceneFillsTheOutputAsFarAsItsShapeAllowsWithBlackBarsBesid
     fitSceneToOutput(target.renderer.get());
     drawFrame(scene(), "abc", 100, 12);
 
-    const Rgb Black{0, 0, 0};
-    const Rgb White{255, 255, 255};
+    constexpr Rgb Black{0, 0, 0};
+    constexpr Rgb White{255, 255, 255};
     EXPECT_EQ(shown(120, 130), White) << "the scene must start from white where nothing covers it";
     EXPECT_EQ(shown(1500, 900), Marsh) << "background";
     for (const int x : {380, 680, 980, 1280}) {

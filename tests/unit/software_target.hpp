@@ -37,7 +37,7 @@ struct SoftwareTarget {
 
     SoftwareTarget(int width, int height);
     void clear(Rgb colour);
-    Rgb pixel(int x, int y) const;
+    [[nodiscard]] Rgb pixel(int x, int y) const;
 };
 
 // A true-colour surface filled with one colour.

@@ -52,7 +52,7 @@ TEST(WaveShift, PhasesComputedAsWrittenGiveTheSameShiftOnEveryMachine) {
         {1'017'578'527, 1, -4},  // [-5]
     };
     for (const Case& c : cases) {
-        volatile double passes = static_cast<double>(c.pass);
+        volatile auto passes = static_cast<double>(c.pass);
         const double phase = 0.05 + 0.08 * passes;
         EXPECT_EQ(waveShift(c.offset, phase), c.shift)
             << "pass " << c.pass << ", offset " << c.offset << ": the phase "
@@ -123,11 +123,11 @@ class ScrollerDrawing : public testing::Test {
         renderScrollingTextString(target.renderer.get(), font.get(), xPos, yPos, text);
     }
     // The colour at the middle of the cell that byte `offset` occupies, and at its cyan frame.
-    Rgb cellMiddle(std::int64_t xPos, std::int64_t yPos, int offset) const {
+    [[nodiscard]] Rgb cellMiddle(std::int64_t xPos, std::int64_t yPos, int offset) const {
         return target.pixel(static_cast<int>(xPos) + offset * CharacterWidth + 32,
                             static_cast<int>(yPos + waveShift(offset, sineCounter)) + 64);
     }
-    Rgb cellFrame(std::int64_t xPos, std::int64_t yPos, int offset) const {
+    [[nodiscard]] Rgb cellFrame(std::int64_t xPos, std::int64_t yPos, int offset) const {
         return target.pixel(static_cast<int>(xPos) + offset * CharacterWidth + 2,
                             static_cast<int>(yPos + waveShift(offset, sineCounter)) + 2);
     }

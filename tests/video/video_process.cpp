@@ -1,17 +1,18 @@
 #include "video_process.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
+#include "argument_list.hpp"
 #include "temporary_folder.hpp"
 
 Child start(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
@@ -21,12 +22,7 @@ Child start(const std::vector<std::string>& arguments, const std::filesystem::pa
     Child child;
     child.outputFile = logs / ("stdout-" + std::to_string(serial));
     child.errorFile = logs / ("stderr-" + std::to_string(serial));
-    std::vector<char*> argv;
-    std::vector<std::string> copies = arguments;
-    for (std::string& argument : copies) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
+    const ArgumentList argv(arguments);
     child.pid = fork();
     if (child.pid < 0) {
         throw std::runtime_error("fork failed");
@@ -52,7 +48,7 @@ Child start(const std::vector<std::string>& arguments, const std::filesystem::pa
         dup2(nothing, 0);
         dup2(out, 1);
         dup2(err, 2);
-        execvp(argv[0], argv.data());
+        execvp(argv.first(), argv.data());
         _exit(127);
     }
     return child;

@@ -5,12 +5,12 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -22,6 +22,7 @@
 
 #include "damaged_resources.hpp"
 #include "lifecycle.hpp"
+#include "mix_format.hpp"
 #include "temporary_folder.hpp"
 #include "video_process.hpp"
 
@@ -41,7 +42,7 @@ constexpr const char* ShortSeconds = "0.75";
 constexpr int ShortFrames = 45;
 
 std::int64_t samplesFor(std::int64_t frames) {
-    return frames * 22050 / 60;
+    return frames * MixRate / 60;
 }
 
 // ffmpeg or ffprobe, its standard output; a failure says what it printed.
@@ -199,9 +200,6 @@ struct SoundCase {
 
 class SoundOfTheVideo : public testing::TestWithParam<SoundCase> {};
 
-// The module's lap, where its first second comes round again: the seam case must reach past it.
-constexpr std::int64_t SeamCaseSamples = 4515 * 22050 / 60;
-
 TEST_P(SoundOfTheVideo, IsTheDesktopIntrosOwnRecordingSampleForSample) {
     const SoundCase& sound = GetParam();
     const std::int64_t frames = std::llround(std::stod(sound.seconds) * 60);
@@ -221,11 +219,11 @@ TEST_P(SoundOfTheVideo, IsTheDesktopIntrosOwnRecordingSampleForSample) {
         << (mine - rendered.begin()) / 4
         << ": it must start with the music's first buffer and take the mix as the device plays it";
     if (sound.kind == "--sound-only") {
-        const std::size_t lap = recorded.find(recorded.substr(0, 22050 * 4), 4096);
+        const std::size_t lap = recorded.find(recorded.substr(0, std::size_t(MixRate) * 4), 4096);
         EXPECT_NE(lap, std::string::npos)
             << "the module's lap no longer ends within " << sound.seconds
             << " s: lengthen this case so that it crosses the loop seam";
-        std::cout << "the module's lap: " << lap / 4 << " samples, " << double(lap) / 4 / 22050
+        std::cout << "the module's lap: " << lap / 4 << " samples, " << double(lap) / 4 / MixRate
                   << " s\n";
     }
 }
@@ -348,7 +346,8 @@ Patch flatBackgroundPatch() {
     SDL_FreeSurface(loaded);
     const int scale = Width / rgb->w;
     const auto at = [&](int x, int y) {
-        const auto* p = static_cast<const Uint8*>(rgb->pixels) + y * rgb->pitch + x * 3;
+        const auto* p = static_cast<const Uint8*>(rgb->pixels) + std::ptrdiff_t(y) * rgb->pitch +
+                        std::ptrdiff_t(x) * 3;
         return std::array<int, 3>{p[0], p[1], p[2]};
     };
     // The most saturated block of 3 x 3 identical pixels clear of the sprite row (the first frame
@@ -393,7 +392,8 @@ Colour decodedPatch(const fs::path& file, const SDL_Rect& area) {
     }
     for (int y = area.y; y < area.y + area.h; ++y) {
         for (int x = area.x; x < area.x + area.w; ++x) {
-            const auto* p = reinterpret_cast<const Uint8*>(frame.data()) + (y * Width + x) * 3;
+            const auto* p =
+                reinterpret_cast<const Uint8*>(frame.data()) + (std::ptrdiff_t(y) * Width + x) * 3;
             sum = {sum.r + p[0], sum.g + p[1], sum.b + p[2]};
         }
     }
@@ -458,7 +458,7 @@ struct Failure {
 class FailedVideo : public testing::Test {
   protected:
     TemporaryFolder folder;
-    fs::path output() const { return folder.path() / "out" / "video.mp4"; }
+    [[nodiscard]] fs::path output() const { return folder.path() / "out" / "video.mp4"; }
 
     void SetUp() override {
         fs::create_directories(folder.path() / "out");
@@ -483,7 +483,7 @@ class FailedVideo : public testing::Test {
             << "a renderer or encoder process is still running";
     }
 
-    std::vector<std::string> arguments(const std::string& seconds) const {
+    [[nodiscard]] std::vector<std::string> arguments(const std::string& seconds) const {
         return {Video, "--seconds", seconds, "--output", output().string()};
     }
 };

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The web edition's checks: installs what is missing (emscripten, Chromium, Firefox ESR with
-# PulseAudio and Xvfb, the pinned npm packages), builds the site, runs every browser test file in
-# headless Chromium and in Firefox, the two engines side by side, then a short benchmark.
-# Usage: tests/web/run.sh [--build-only]   (--build-only: just the installs and builds the tests use;
+# PulseAudio and Xvfb, the pinned npm packages), builds the site, runs clang-tidy over web/ from
+# that build, runs every browser test file in headless Chromium and in Firefox, the two engines
+# side by side, then a short benchmark.
+# Usage: tests/web/run.sh [--build-only]   (--build-only: just the installs, builds and clang-tidy;
 #   scripts/test.sh runs that early, in the background)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -11,6 +12,8 @@ cd "$(dirname "$0")/../.."
 bash scripts/install-deps.sh --test >/dev/null
 bash scripts/web-deps.sh --test >/dev/null
 MARSH_WALTZ_WERROR=ON bash scripts/web.sh --build-only
+# The edition's own code, as emscripten compiles it.
+bash scripts/clang-tidy.sh build-web web
 # puppeteer-core drives Debian's browsers and never downloads one; this makes sure of it.
 export PUPPETEER_SKIP_DOWNLOAD=1
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)

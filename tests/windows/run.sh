@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Windows edition's checks: installs what is missing (mingw-w64, Wine, the test tools), builds
-# the release zip and the test program, prepares a private Wine prefix on a private Xvfb, runs the
-# tests against the zip's own marsh-waltz.exe, then a short benchmark.
-# Usage: tests/windows/run.sh [--build-only]   (--build-only: just the installs and builds the tests
-#   use; scripts/test.sh runs that early, in the background)
+# the release zip and the test program, runs clang-tidy over windows/ and screensaver/ and over
+# the tests from their builds, prepares a private Wine prefix on a private Xvfb, runs the tests
+# against the zip's own marsh-waltz.exe, then a short benchmark.
+# Usage: tests/windows/run.sh [--build-only]   (--build-only: just the installs, builds and
+#   clang-tidy; scripts/test.sh runs that early, in the background)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
@@ -12,9 +13,12 @@ started=$SECONDS
 bash scripts/install-deps.sh --test >/dev/null
 zip=$PWD/$(MARSH_WALTZ_WERROR=ON bash scripts/windows.sh --test)
 export INTRO_ZIP=$zip
+# The edition's own code and the screensaver's Windows side, as mingw compiles them.
+bash scripts/clang-tidy.sh build-windows windows screensaver
 
 cmake -S tests/windows -B build-windows/tests -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-windows/tests -j"$(nproc)"
+bash scripts/clang-tidy.sh build-windows/tests tests/windows
 export START_WITHOUT_CONSOLE=$PWD/build-windows/tests/start_without_console.exe
 x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -municode -static -s \
     -o "$START_WITHOUT_CONSOLE" tests/windows/start_without_console.cpp

@@ -378,8 +378,8 @@ std::set<int> resourceTypes(const std::string& dump) {
 TEST(WindowsProgramFile, CarriesItsIconVersionAndScalingManifest) {
     const std::string dump = programDump();
     const std::set<int> types = resourceTypes(dump);
-    const std::pair<int, const char*> resources[] = {
-        {3, "icon"}, {14, "icon group"}, {16, "version"}, {24, "manifest"}};
+    const std::array<std::pair<int, const char*>, 4> resources{
+        {{3, "icon"}, {14, "icon group"}, {16, "version"}, {24, "manifest"}}};
     for (const auto& [type, what] : resources) {
         EXPECT_TRUE(types.contains(type))
             << "the program carries no " << what << " resource: see windows/marsh-waltz.rc.in";
