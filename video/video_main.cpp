@@ -114,6 +114,16 @@ bool answered(int argc, char** argv) {
     return false;
 }
 
+// The files a run writes, each with how it is encoded.
+std::vector<EncodedFile> filesOf(const Options& options) {
+    std::vector<EncodedFile> files = {
+        {options.output, options.kind == Kind::Lossless ? Delivery::Lossless : Delivery::Mp4}};
+    if (!options.doubled.empty()) {
+        files.push_back({options.doubled, Delivery::Mp4Doubled});
+    }
+    return files;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,10 +153,9 @@ int main(int argc, char** argv) {
         if (options->kind != Kind::SoundOnly) {
             during("looking for the encoder", checkFfmpeg);
         }
-        during(("opening " + output.string()).c_str(), [&] { claimTemporaryFile(output); });
-        if (!options->doubled.empty()) {
-            during(("opening " + options->doubled.string()).c_str(),
-                   [&] { claimTemporaryFile(options->doubled); });
+        for (const EncodedFile& file : filesOf(*options)) {
+            during(("opening " + file.output.string()).c_str(),
+                   [&] { claimTemporaryFile(file.output); });
         }
     };
     edition.afterSetUp = [&](const Scene&) {
@@ -160,14 +169,8 @@ int main(int argc, char** argv) {
             complete = true;
             return;
         }
-        during("starting the encoder", [&] {
-            std::vector<EncodedFile> files = {
-                {output, options->kind == Kind::Lossless ? Delivery::Lossless : Delivery::Mp4}};
-            if (!options->doubled.empty()) {
-                files.push_back({options->doubled, Delivery::Mp4Doubled});
-            }
-            encoder.emplace(std::move(files), sound, ScreenWidth, ScreenHeight);
-        });
+        during("starting the encoder",
+               [&] { encoder.emplace(filesOf(*options), sound, ScreenWidth, ScreenHeight); });
     };
     edition.afterPass = [&](const Scene& scene) {
         if (complete) {
@@ -195,10 +198,9 @@ int main(int argc, char** argv) {
         if (encoder) {
             encoder->abort();
         }
-        std::error_code ignored;
-        std::filesystem::remove(temporaryNameFor(output), ignored);
-        if (!options->doubled.empty()) {
-            std::filesystem::remove(temporaryNameFor(options->doubled), ignored);
+        for (const EncodedFile& file : filesOf(*options)) {
+            std::error_code ignored;
+            std::filesystem::remove(temporaryNameFor(file.output), ignored);
         }
     }
     if (status != 0) {
