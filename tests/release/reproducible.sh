@@ -47,6 +47,18 @@ if [[ $size =~ ^([0-9]+)x([0-9]+)$ ]] && ((BASH_REMATCH[1] <= 400 && BASH_REMATC
 else
     failed "screenshot.png ($size, $(stat -c %s "$first/screenshot.png") bytes) should be at most 400 x 300 and 64 KiB without time or text chunks; see the screenshot step of scripts/release.sh"
 fi
+# name | size its picture must have
+videos=("1080p60|1920x1080" "2160p60|3840x2160")
+for video in "${videos[@]}"; do
+    IFS='|' read -r label expected <<<"$video"
+    size=$(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0:s=x \
+        "$first/marsh-waltz-$version-$label.mp4")
+    if [[ $size == "$expected" ]]; then
+        pass "the $label video is $expected"
+    else
+        failed "the $label video is ${size:-unreadable}, not $expected; see video/encoder.cpp's deliveries"
+    fi
+done
 members=$(tar -tzf "$first/marsh-waltz-$version.tar.gz")
 if ! grep -q '/\.git\(/\|$\)' <<<"$members" && grep -qx "marsh-waltz-$version/.source-date-epoch" <<<"$members" &&
     grep -qx "marsh-waltz-$version/scripts/release.sh" <<<"$members"; then
