@@ -12,10 +12,13 @@ export TMPDIR=$work/tmp
 mkdir "$TMPDIR"
 version=${tree##*marsh-waltz-}
 
-# A clean clone of the checkout's commit, to make dirty.
-repo=$(cd "$(dirname "$0")/../.." && pwd)
-git clone -q --no-hardlinks "$repo" "$work/clone"
-git -C "$work/clone" -c user.name=t -c user.email=t@example.org commit -q --allow-empty -m t
+# A checkout of its own holding the tree under test, committed, then made dirty (this works from
+# an unpacked source tarball too).
+cp -a "$tree" "$work/clone"
+rm "$work/clone/.source-date-epoch"
+git -C "$work/clone" init -q
+git -C "$work/clone" add -A
+git -C "$work/clone" -c user.name=t -c user.email=t@example.org commit -q -m t
 echo changed >>"$work/clone/README.md"
 echo new >"$work/clone/stray file.txt"
 mkdir "$work/gnupg"
