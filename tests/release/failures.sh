@@ -5,7 +5,8 @@
 set -uo pipefail
 source "$(dirname "$0")/common.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/marsh-waltz-release-failures.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# gpg starts an agent for the test's own keyring below; it goes with the keyring.
+trap 'GNUPGHOME=$work/gnupg gpgconf --kill gpg-agent 2>/dev/null; rm -rf "$work"' EXIT
 tree=$(copySource "$work/source")
 # The releases' own work folders, where their processes run.
 export TMPDIR=$work/tmp
@@ -109,6 +110,20 @@ elif ((got != 130)) || ! grep -q interrupted "$work/interrupted.log"; then
     failed "Ctrl+C should end the release with status 130 and say so; got $got and: $(tail -n 5 "$work/interrupted.log")"
 else
     leftovers "Ctrl+C in the middle leaves no folder under the final name and no process"
+fi
+
+# And signed: a key of the test's own, without a passphrase; the smallest release, the source.
+export GNUPGHOME=$work/gnupg
+gpg --batch --quiet --passphrase '' --quick-gen-key release-test@example.org default default never 2>/dev/null
+rm -rf "$work/out"
+if ! message=$(bash "$tree/scripts/release.sh" --output "$work/out" --only source \
+    --sign release-test@example.org 2>&1); then
+    failed "a signed release failed: $message"
+elif ! (cd "$work/out/marsh-waltz-$version" && sha256sum --quiet -c SHA256SUMS &&
+    gpg --batch --quiet --verify SHA256SUMS.asc SHA256SUMS 2>/dev/null); then
+    failed "a signed release's SHA256SUMS.asc should verify with gpg --verify; see the signature step of scripts/release.sh"
+else
+    pass "a signed release's SHA256SUMS and its signature verify"
 fi
 
 if ((failures > 0)); then
