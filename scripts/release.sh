@@ -215,6 +215,8 @@ else
 fi
 export SOURCE_DATE_EPOCH
 if [[ -n $key ]]; then
+    source scripts/common.sh
+    installPackages gnupg
     gpg --batch --list-secret-keys "$key" >/dev/null 2>&1 ||
         fail "no secret key \"$key\" in gpg's keyring (gpg --list-secret-keys lists them); nothing written"
 fi
