@@ -11,9 +11,11 @@ cxx=x86_64-w64-mingw32-g++-posix
 zlibHost=(CHOST=x86_64-w64-mingw32)
 cflags=-O2
 keyFiles=("$root/windows/mingw-w64.cmake")
+# CMake's own Release flags, with the work folder mapped away (prefixMap, see sdl-libraries.sh).
 cmakeToolchain() {
     toolchainOptions=(--toolchain "$root/windows/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release
-        "-DMARSH_WALTZ_WINDOWS_DEPS=$prefix")
+        "-DMARSH_WALTZ_WINDOWS_DEPS=$prefix" "-DCMAKE_C_FLAGS_RELEASE=-O3 -DNDEBUG $prefixMap"
+        "-DCMAKE_CXX_FLAGS_RELEASE=-O3 -DNDEBUG $prefixMap")
 }
 pngOptions=()
 # SDL's disk audio driver and software renderer stay in: the Windows tests record the music and

@@ -11,4 +11,4 @@ set_target_properties(marsh-waltz-scr PROPERTIES OUTPUT_NAME marsh-waltz SUFFIX 
 target_include_directories(marsh-waltz-scr PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(marsh-waltz-scr PRIVATE marsh_waltz_core marsh_waltz_saver_options)
 target_compile_options(marsh-waltz-scr PRIVATE ${MARSH_WALTZ_WARNINGS})
-target_link_options(marsh-waltz-scr PRIVATE -static -s)
+target_link_options(marsh-waltz-scr PRIVATE -static -s -Wl,--no-insert-timestamp)

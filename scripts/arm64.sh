@@ -17,7 +17,10 @@ cmake --build build-arm64/release -j"$(nproc)" >&2
 
 # The same cpack set-up as the desktop's package; packaging/CMakeLists.txt labels it arm64 and
 # dpkg-shlibdeps reads the arm64 libraries' versions off the binary.
+# Under umask 022: cpack gives the package's folders the modes the umask leaves, and the package
+# must be the same bytes whoever builds it.
 rm -f build-arm64/release/package/marsh-waltz_*.deb
+umask 022
 quietly cpack -G DEB --config build-arm64/release/CPackConfig.cmake -B build-arm64/release/package
 packages=(build-arm64/release/package/marsh-waltz_*_arm64.deb)
 [[ -f ${packages[0]} ]] || { echo "arm64.sh: cpack wrote no arm64 package" >&2; exit 1; }

@@ -57,16 +57,32 @@ trap stopXvfb EXIT
 ensureDisplay
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 
+# projectFiles [PATTERN...]: the project's files (those whose names match a PATTERN): git's list
+# in a checkout; in an unpacked source tarball, every file but the builds' and npm's.
+projectFiles() {
+    if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        git ls-files "$@"
+        return
+    fi
+    local names=(-true) pattern
+    (($# == 0)) || names=(-false)
+    for pattern in "$@"; do
+        names+=(-o -name "$pattern")
+    done
+    find . \( -path './build*' -o -path ./dist -o -path ./.cache -o -name node_modules \) -prune \
+        -o -type f \( "${names[@]}" \) -print | sed 's|^\./||' | LC_ALL=C sort
+}
+
 gate "clang-format"
-mapfile -t sources < <(git ls-files '*.cpp' '*.hpp' '*.h' '*.c')
+mapfile -t sources < <(projectFiles '*.cpp' '*.hpp' '*.h' '*.c')
 clang-format --dry-run -Werror "${sources[@]}" || fail "clang-format"
 
 # Every shell script, by name or by its first line (the launcher's template, CI's entry), at
 # every severity; a sourced file is followed from the script that sources it.
 gate "shellcheck on the shell scripts"
 mapfile -t shellScripts < <({
-    git ls-files '*.sh'
-    git ls-files | while read -r file; do
+    projectFiles '*.sh'
+    projectFiles | while read -r file; do
         [[ -f $file ]] && head -c 100 "$file" | head -n 1 | grep -qE '^#!.*[/ ](ba|da)?sh( |$)' &&
             echo "$file"
     done
@@ -85,7 +101,7 @@ cppcheck --std=c++20 --enable=all --library=googletest --inline-suppr \
 # Every JavaScript file, with the lint's own pinned packages (scripts/eslint) and its rules
 # (eslint.config.mjs).
 gate "eslint on every JavaScript file"
-mapfile -t javaScripts < <(git ls-files '*.js' '*.mjs' '*.cjs')
+mapfile -t javaScripts < <(projectFiles '*.js' '*.mjs' '*.cjs')
 if ! (cd scripts/eslint && npm ci --no-audit --no-fund --loglevel=error) ||
     ! scripts/eslint/node_modules/.bin/eslint "${javaScripts[@]}"; then
     fail "eslint"

@@ -25,6 +25,8 @@ if [[ "${1:-}" == "--test" ]]; then
     packages+=(clang-format clang-tidy cppcheck valgrind libbenchmark-dev)
     # The gates list the project's sources with git ls-files, and lint its shell scripts.
     packages+=(git shellcheck)
+    # The release's tests: diffoscope shows where two builds differ; gpg signs a release.
+    packages+=(diffoscope-minimal gnupg)
     # The browser tests: npm fetches the pinned packages over TLS. A machine may already have its
     # own Node.js (not from Debian); only a missing node or npm brings in Debian's.
     packages+=(ca-certificates)

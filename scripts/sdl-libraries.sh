@@ -137,6 +137,11 @@ recordChecks() {
 }
 
 buildLibraries() {
+    # The work folder is a fresh temporary one; its name is mapped away in all that is compiled
+    # (SDL's assertions carry their file names), so that the libraries, and the editions linked
+    # with them, come out the same bytes wherever and whenever they are built.
+    prefixMap="-ffile-prefix-map=$work/sources=/usr/src/marsh-waltz-libraries"
+    cflags="$cflags $prefixMap"
     bash "$root/scripts/fetch-sources.sh" "$work/sources" || exit 1
     cd "$work/sources" || exit 1
     if ((${#seed[@]} == 0)); then

@@ -1,24 +1,27 @@
 #!/usr/bin/env bash
 # Renders the intro as a video: installs what is missing (Debian's ffmpeg among it), builds the
 # video edition, renders, and says where the file is and what it holds.
-# Usage: scripts/video.sh [--seconds N] [--lossless] [--preview] [--output FILE]
+# Usage: scripts/video.sh [--seconds N] [--lossless] [--preview] [--output FILE] [--also-2160p FILE]
 #   default        build-video/marsh-waltz-1080p60.mp4: the greeting's first pass, then a fade
 #   --seconds N    only the first N seconds
 #   --lossless     FFV1 and FLAC in Matroska (build-video/marsh-waltz-1080p60.mkv), for archiving
 #   --preview      docs/preview.webp, the README's animated picture
 #   --output FILE  elsewhere
+#   --also-2160p FILE  also the same frames doubled to 3840 x 2160 (MP4), from the same run
 set -euo pipefail
 here=$(pwd)
 cd "$(dirname "$0")/.."
 
-seconds=() lossless=() preview=false output=""
+seconds=() lossless=() preview=false output="" doubled=()
 while (($# > 0)); do
     case "$1" in
     --seconds) seconds=(--seconds "$2") && shift 2 ;;
     --lossless) lossless=(--lossless) && shift ;;
     --preview) preview=true && shift ;;
     --output) output=$2 && shift 2 ;;
-    *) sed -n '2,9p' "$0" >&2 && exit 1 ;;
+    --also-2160p) doubled=(--also-2160p "$([[ $2 == /* ]] && echo "$2" || echo "$here/$2")") &&
+        shift 2 ;;
+    *) sed -n '2,10p' "$0" >&2 && exit 1 ;;
     esac
 done
 # A relative --output is meant from where the script was started.
@@ -56,8 +59,10 @@ if [[ -z "$output" ]]; then
     output=build-video/marsh-waltz-1080p60.mp4
     [[ ${#lossless[@]} -gt 0 ]] && output=build-video/marsh-waltz-1080p60.mkv
 fi
-build-video/video/marsh-waltz-video "${seconds[@]}" "${lossless[@]}" --output "$output"
+build-video/video/marsh-waltz-video "${seconds[@]}" "${lossless[@]}" --output "$output" \
+    "${doubled[@]}"
 echo "video: $output, $(stat -c %s "$output") bytes"
+((${#doubled[@]} == 0)) || echo "video: ${doubled[1]}, $(stat -c %s "${doubled[1]}") bytes"
 ffprobe -v error -show_entries \
     stream=codec_name,profile,width,height,pix_fmt,r_frame_rate,sample_rate,channels:format=duration,bit_rate \
     -of compact=p=0 "$output"

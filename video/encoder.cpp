@@ -138,11 +138,16 @@ std::vector<std::string> encodingArguments(Delivery delivery) {
     if (delivery == Delivery::Lossless) {
         return {
             // FFV1 version 3 keeps RGB as it is; each frame stands alone and is checked by CRCs,
-            // slices let both cores work.
-            "-c:v", "ffv1",      "-level", "3",    "-g",   "1",  "-slices",
-            "16",   "-slicecrc", "1",      "-c:a", "flac", "-f", "matroska",
+            // slices let both cores work. Bit-exact: no library versions, and no random ids in
+            // the Matroska file, so the same frames give the same bytes.
+            "-c:v",    "ffv1",      "-level",    "3",         "-g",   "1",
+            "-slices", "16",        "-slicecrc", "1",         "-c:a", "flac",
+            "-fflags", "+bitexact", "-flags",    "+bitexact", "-f",   "matroska",
         };
     }
+    // Doubled by nearest neighbour first, so that the conversion below sees 2 x 2 blocks.
+    const std::string doubling =
+        delivery == Delivery::Mp4Doubled ? "scale=iw*2:ih*2:flags=neighbor," : "";
     return {
         // BT.709 and limited range, as HD players expect, done in the one conversion from the
         // frames as drawn and said in the stream; an untagged conversion plays with shifted
@@ -150,7 +155,8 @@ std::vector<std::string> encodingArguments(Delivery delivery) {
         // block's colour without the ringing a bicubic one puts beside the pixel art's hard edges
         // (and costs less).
         "-vf",
-        "scale=out_color_matrix=bt709:out_range=tv:flags=area+accurate_rnd,format=yuv420p",
+        doubling +
+            "scale=out_color_matrix=bt709:out_range=tv:flags=area+accurate_rnd,format=yuv420p",
         "-colorspace",
         "bt709",
         "-color_primaries",
@@ -185,8 +191,15 @@ std::vector<std::string> encodingArguments(Delivery delivery) {
         "0",
         "-bf",
         "2",
+        // x264's output follows its number of threads, whose default follows the machine's cores:
+        // pinned (to what two cores get by default), so that any machine makes the same bytes.
+        "-threads:v",
+        "3",
+        // Bit-exact: no library versions in the file, so that the same frames give the same bytes.
+        "-fflags",
+        "+bitexact",
         "-flags",
-        "+cgop",
+        "+cgop+bitexact",
         // The mixer's rate resampled once, with soxr at its best, to the 48 kHz video uses.
         "-af",
         "aresample=48000:resampler=soxr:precision=28",
@@ -242,9 +255,9 @@ void claimTemporaryFile(const std::filesystem::path& output) {
     close(file);
 }
 
-Encoder::Encoder(const std::filesystem::path& output, Delivery delivery,
-                 std::span<const MixSample> sound, int width, int height)
-    : output(output), temporary(temporaryNameFor(output)) {
+Encoder::Encoder(std::vector<EncodedFile> files, std::span<const MixSample> sound, int width,
+                 int height)
+    : files(std::move(files)) {
     static_assert(MixSampleFormat == AUDIO_S16LSB, "ffmpeg is told the samples are s16le");
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     std::vector<std::string> arguments = {
@@ -259,11 +272,16 @@ Encoder::Encoder(const std::filesystem::path& output, Delivery delivery,
         std::to_string(FramesPerSecond), "-i", "pipe:0",
         // The sound: the mixer's own samples.
         "-f", "s16le", "-sample_rate", std::to_string(MixRate), "-channels",
-        std::to_string(MixChannels), "-i", "pipe:3", "-map", "0:v:0", "-map", "1:a:0"};
-    for (std::string& argument : encodingArguments(delivery)) {
-        arguments.push_back(std::move(argument));
+        std::to_string(MixChannels), "-i", "pipe:3"};
+    for (const EncodedFile& file : this->files) {
+        for (const char* argument : {"-map", "0:v:0", "-map", "1:a:0"}) {
+            arguments.emplace_back(argument);
+        }
+        for (std::string& argument : encodingArguments(file.delivery)) {
+            arguments.push_back(std::move(argument));
+        }
+        arguments.push_back(temporaryNameFor(file.output).string());
     }
-    arguments.push_back(temporary.string());
 
     const int soundFile = soundInMemory(sound);
     std::array<int, 2> pipeEnds{};
@@ -335,11 +353,14 @@ void Encoder::finish() {
         throw Panic("the encoder, ffmpeg, failed with " + describeEnding(status) +
                     "; what it said is above");
     }
-    std::error_code error;
-    std::filesystem::rename(temporary, output, error);
-    if (error) {
-        throw Panic("cannot rename " + temporary.string() + " to " + output.string() + ": " +
-                    error.message());
+    for (const EncodedFile& file : files) {
+        const std::filesystem::path temporary = temporaryNameFor(file.output);
+        std::error_code error;
+        std::filesystem::rename(temporary, file.output, error);
+        if (error) {
+            throw Panic("cannot rename " + temporary.string() + " to " + file.output.string() +
+                        ": " + error.message());
+        }
     }
     finished = true;
 }
@@ -358,8 +379,10 @@ void Encoder::abort() {
         waitFor(process);
         process = -1;
     }
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
+    for (const EncodedFile& file : files) {
+        std::error_code ignored;
+        std::filesystem::remove(temporaryNameFor(file.output), ignored);
+    }
 }
 
 void writeWhole(const std::filesystem::path& output, std::span<const std::uint8_t> bytes) {

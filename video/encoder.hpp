@@ -20,6 +20,15 @@ enum class Delivery {
     Mp4,
     // FFV1 (RGB) and FLAC (the mixer's own rate) in Matroska: every pixel and sample kept.
     Lossless,
+    // As Mp4, each pixel a 2 x 2 block (3840 x 2160 from 1080p): video sites serve uploads of
+    // that size with a better codec, and an even factor keeps each block one colour in 4:2:0.
+    Mp4Doubled,
+};
+
+// One file the encoder writes, and how.
+struct EncodedFile {
+    std::filesystem::path output;
+    Delivery delivery = Delivery::Mp4;
 };
 
 // ffmpeg's arguments after the two inputs, for a delivery.
@@ -37,19 +46,20 @@ void checkFfmpeg();
 void claimTemporaryFile(const std::filesystem::path& output);
 
 struct Encoder {
-    std::filesystem::path output;
-    std::filesystem::path temporary;
+    // Every file comes from the same frames, piped once: ffmpeg converts and encodes them once per
+    // file.
+    std::vector<EncodedFile> files;
     pid_t process = -1;
     int frames = -1;  // the pipe the frames go into
     std::optional<FrameQueue> queue;
     bool finished = false;
 
     // Starts ffmpeg on `sound` (the mix, interleaved) and BGR0 frames of width x height.
-    Encoder(const std::filesystem::path& output, Delivery delivery,
-            std::span<const MixSample> sound, int width, int height);
+    Encoder(std::vector<EncodedFile> files, std::span<const MixSample> sound, int width,
+            int height);
     Encoder(const Encoder&) = delete;
     Encoder& operator=(const Encoder&) = delete;
-    // Without finish(): stops ffmpeg and removes the temporary file.
+    // Without finish(): stops ffmpeg and removes the temporary files.
     ~Encoder();
 
     // The frame to draw into next; waits while the frames before it are still being piped.
@@ -57,7 +67,8 @@ struct Encoder {
     std::span<std::uint8_t> nextFrame();
     // Sends the frame nextFrame() gave; it is piped while the next one is drawn.
     void send();
-    // Ends the input, waits for ffmpeg and, when it succeeded, renames the file to its final name.
+    // Ends the input, waits for ffmpeg and, when it succeeded, renames the files to their final
+    // names.
     void finish();
     void abort();
 

@@ -11,6 +11,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "constants.hpp"
 #include "encoder.hpp"
@@ -30,12 +32,16 @@ constexpr int ExitInterrupted = 130;
 // A format: the sound's rate is filled in.
 constexpr const char* Usage =
     "usage: marsh-waltz-video [--seconds N] [--lossless | --sound-only] [--output FILE]\n"
+    "                         [--also-2160p FILE]\n"
     "  Renders the intro from its first pass until the greeting has scrolled past once, then\n"
     "  fades to black and silence; run from the folder that holds resources/.\n"
     "  --seconds N    only the first N seconds (decimals allowed)\n"
     "  --lossless     FFV1 and FLAC in Matroska instead of H.264 and AAC in MP4\n"
     "  --sound-only   the raw sound alone: %d Hz, stereo, signed 16-bit little-endian\n"
-    "  --output FILE  where to write it (default marsh-waltz-1080p60.mp4, .mkv or .raw)\n";
+    "  --output FILE  where to write it (default marsh-waltz-1080p60.mp4, .mkv or .raw)\n"
+    "  --also-2160p FILE\n"
+    "                 also the same frames doubled by nearest neighbour to 3840 x 2160, as MP4,\n"
+    "                 from the same run\n";
 
 static_assert(MixChannels == 2 && MixSampleFormat == AUDIO_S16LSB,
               "the usage says what the sound is");
@@ -50,6 +56,7 @@ struct Options {
     std::optional<std::int64_t> frames;
     Kind kind = Kind::Mp4;
     std::filesystem::path output;
+    std::filesystem::path doubled;
 };
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -72,10 +79,16 @@ std::optional<Options> parse(int argc, char** argv) {
             options.kind = Kind::SoundOnly;
         } else if (argument == "--output" && hasValue) {
             options.output = argv[++i];
+        } else if (argument == "--also-2160p" && hasValue) {
+            options.doubled = argv[++i];
         } else {
             std::fprintf(stderr, "unknown or incomplete option %s\n", argument.c_str());
             return std::nullopt;
         }
+    }
+    if (!options.doubled.empty() && options.kind != Kind::Mp4) {
+        std::fprintf(stderr, "--also-2160p goes with the MP4 alone\n");
+        return std::nullopt;
     }
     if (options.output.empty()) {
         options.output = options.kind == Kind::Mp4        ? "marsh-waltz-1080p60.mp4"
@@ -99,6 +112,16 @@ bool answered(int argc, char** argv) {
         return true;
     }
     return false;
+}
+
+// The files a run writes, each with how it is encoded.
+std::vector<EncodedFile> filesOf(const Options& options) {
+    std::vector<EncodedFile> files = {
+        {options.output, options.kind == Kind::Lossless ? Delivery::Lossless : Delivery::Mp4}};
+    if (!options.doubled.empty()) {
+        files.push_back({options.doubled, Delivery::Mp4Doubled});
+    }
+    return files;
 }
 
 }  // namespace
@@ -130,7 +153,10 @@ int main(int argc, char** argv) {
         if (options->kind != Kind::SoundOnly) {
             during("looking for the encoder", checkFfmpeg);
         }
-        during(("opening " + output.string()).c_str(), [&] { claimTemporaryFile(output); });
+        for (const EncodedFile& file : filesOf(*options)) {
+            during(("opening " + file.output.string()).c_str(),
+                   [&] { claimTemporaryFile(file.output); });
+        }
     };
     edition.afterSetUp = [&](const Scene&) {
         std::vector<MixSample> sound = during("recording the sound", awaitSound);
@@ -143,11 +169,8 @@ int main(int argc, char** argv) {
             complete = true;
             return;
         }
-        during("starting the encoder", [&] {
-            encoder.emplace(output,
-                            options->kind == Kind::Lossless ? Delivery::Lossless : Delivery::Mp4,
-                            sound, ScreenWidth, ScreenHeight);
-        });
+        during("starting the encoder",
+               [&] { encoder.emplace(filesOf(*options), sound, ScreenWidth, ScreenHeight); });
     };
     edition.afterPass = [&](const Scene& scene) {
         if (complete) {
@@ -175,8 +198,10 @@ int main(int argc, char** argv) {
         if (encoder) {
             encoder->abort();
         }
-        std::error_code ignored;
-        std::filesystem::remove(temporaryNameFor(output), ignored);
+        for (const EncodedFile& file : filesOf(*options)) {
+            std::error_code ignored;
+            std::filesystem::remove(temporaryNameFor(file.output), ignored);
+        }
     }
     if (status != 0) {
         return status;
@@ -194,6 +219,7 @@ int main(int argc, char** argv) {
                      static_cast<long long>(plan.frames));
         return 0;
     }
-    progress.end(done, "wrote " + output.string());
+    progress.end(done, "wrote " + output.string() +
+                           (options->doubled.empty() ? "" : " and " + options->doubled.string()));
     return 0;
 }

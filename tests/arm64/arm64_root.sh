@@ -4,7 +4,7 @@
 # the builds run; package_test.sh unpacks it. Needs root (mmdebstrap's root mode) and qemu-aarch64
 # enabled in binfmt_misc, for the packages' scripts.
 set -euo pipefail
-repo=$(git -C "$(dirname "$0")/../.." rev-parse --show-toplevel)
+repo=$(cd "$(dirname "$0")/../.." && pwd)
 umask 022
 
 # The arm64 root: a bare Debian 12 with apt, from this machine's archive entries; made with

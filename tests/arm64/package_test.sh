@@ -9,7 +9,7 @@
 # The root comes from arm64_root.sh (cached, made again after a week).
 set -euo pipefail
 deb=$(realpath "$1")
-repo=$(git -C "$(dirname "$0")/../.." rev-parse --show-toplevel)
+repo=$(cd "$(dirname "$0")/../.." && pwd)
 umask 022
 
 fail() {

@@ -301,14 +301,16 @@ TEST(Mp4Video, IsH264HighAndAacAsVideoSitesAskWithTheIndexFirst) {
 constexpr const char* PlayerDecoding =
     "scale=in_color_matrix=bt709:in_range=tv:flags=accurate_rnd+full_chroma_int";
 
-// ffmpeg's measure of two videos' likeness in RGB, with the MP4 decoded as HD players do.
-double likeness(const std::string& filter, const std::string& figure) {
-    const Ended ended = run({"ffmpeg", "-hide_banner", "-i", shortMp4().string(), "-i",
-                             shortLossless().string(), "-lavfi",
-                             std::string("[0:v]") + PlayerDecoding +
-                                 ",format=gbrp[a];[1:v]format=gbrp[b];[a][b]" + filter,
-                             "-f", "null", "-"},
-                            SourceRoot);
+// ffmpeg's measure of two videos' likeness in RGB, with the MP4 (by default the short one; first
+// brought to 1080p by `shrinking`) decoded as HD players do.
+double likeness(const std::string& filter, const std::string& figure,
+                const fs::path& mp4 = shortMp4(), const std::string& shrinking = "") {
+    const Ended ended =
+        run({"ffmpeg", "-hide_banner", "-i", mp4.string(), "-i", shortLossless().string(), "-lavfi",
+             "[0:v]" + shrinking + PlayerDecoding + ",format=gbrp[a];[1:v]format=gbrp[b];[a][b]" +
+                 filter,
+             "-f", "null", "-"},
+            SourceRoot);
     std::smatch match;
     const std::regex pattern(figure + ":([0-9.]+)");
     if (!std::regex_search(ended.standardError, match, pattern)) {
@@ -324,6 +326,33 @@ double likeness(const std::string& filter, const std::string& figure) {
 TEST(Mp4Video, FramesAreCloseToTheLosslessOnesInPsnrAndSsim) {
     EXPECT_GE(likeness("psnr", "average"), 40.0) << "lower the CRF or check the conversion";
     EXPECT_GE(likeness("ssim", "All"), 0.98) << "lower the CRF or check the conversion";
+}
+
+// The short video's 2160p double, made in the same run as a 1080p file.
+fs::path shortDoubled() {
+    static TemporaryFolder folder;
+    static fs::path doubled = folder.path() / "short-2160p.mp4";
+    if (!fs::exists(doubled)) {
+        made("short-beside-2160p.mp4",
+             {"--seconds", ShortSeconds, "--also-2160p", doubled.string()});
+    }
+    return doubled;
+}
+
+TEST(Mp4Video, Its2160pDoubleHoldsTheSameFramesEachPixelATwoByTwoBlock) {
+    std::map<std::string, std::string> video = probe(shortDoubled(), "v:0");
+    const std::map<std::string, std::string> wanted = {
+        {"codec_name", "h264"},   {"profile", "High"},      {"pix_fmt", "yuv420p"},
+        {"width", "3840"},        {"height", "2160"},       {"r_frame_rate", "60/1"},
+        {"color_space", "bt709"}, {"nb_read_frames", "45"},
+    };
+    for (const auto& [key, value] : wanted) {
+        EXPECT_EQ(video[key], value) << "the 2160p video stream's " << key;
+    }
+    // Every 2 x 2 block is one colour, so the top left pixel of each stands for its block.
+    EXPECT_GE(likeness("psnr", "average", shortDoubled(), "scale=1920:1080:flags=neighbor,"), 40.0)
+        << "the double should be the same frames, scaled by nearest neighbour before the "
+           "conversion; see video/encoder.cpp";
 }
 
 struct Colour {

@@ -393,7 +393,7 @@ TEST(WindowsProgramFile, CarriesItsIconVersionAndScalingManifest) {
     EXPECT_FALSE(contains(dump, ".debug_")) << "the program is not stripped";
 }
 
-TEST(WindowsRelease, HoldsTheProgramItsResourcesAndAReadmeInOneFolder) {
+TEST(WindowsRelease, HoldsTheProgramItsResourcesAReadmeAndTheReleaseTextsInOneFolder) {
     const std::string listing =
         commandOutput("zipinfo -1 " + shellQuoted(requiredVariable("INTRO_ZIP")));
     std::vector<std::string> entries;
@@ -405,7 +405,9 @@ TEST(WindowsRelease, HoldsTheProgramItsResourcesAndAReadmeInOneFolder) {
     std::sort(entries.begin(), entries.end());
     const std::vector<std::string> expected = {
         "Marsh Waltz/README.txt",
+        "Marsh Waltz/file_id.diz",
         "Marsh Waltz/marsh-waltz.exe",
+        "Marsh Waltz/marsh-waltz.nfo",
         "Marsh Waltz/marsh-waltz.scr",
         "Marsh Waltz/resources/font3.png",
         "Marsh Waltz/resources/plover2.png",
