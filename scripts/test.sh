@@ -46,11 +46,11 @@ showFailure() {
 printTable() {
     local stage
     echo
-    printf '%-34s %8s  %s\n' stage "wall (s)" result
+    printf '%-46s %8s  %s\n' stage "wall (s)" result
     for stage in "${stages[@]}"; do
-        printf '%-34s %8s  %s\n' "$stage" "${took[$stage]:--}" "${verdict[$stage]:-running}"
+        printf '%-46s %8s  %s\n' "$stage" "${took[$stage]:--}" "${verdict[$stage]:-running}"
     done
-    printf '%-34s %8s\n' "whole" $((EPOCHSECONDS - runStarted))
+    printf '%-46s %8s\n' "whole" $((EPOCHSECONDS - runStarted))
     echo "logs: $PWD/$logs"
 }
 
@@ -195,6 +195,10 @@ startJob "gate builds" bash scripts/checks.sh --build-only
 startJob --after "the editions' packages" "Windows libraries and builds" env \
     MARSH_WALTZ_ICON_MAKER="$PWD/build-test/tools/icon/marsh-waltz-make-icon" \
     bash tests/windows/run.sh --build-only
+# The release's files built twice and compared, and its refusals: no display and no time limits,
+# so it can take whatever the foreground stages leave idle until the end.
+startJob --after "the editions' packages" "release built twice" \
+    bash tests/release/run.sh
 startXvfb
 export SDL_AUDIODRIVER=dummy
 stage ctest runCtest
@@ -220,4 +224,5 @@ startStage arm64 bash tests/arm64/run.sh screen package
 failed=0
 endStage Windows || failed=1
 endStage arm64 || failed=1
+joinJob "release built twice" || failed=1
 ((failed == 0)) || exit 1
