@@ -116,8 +116,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE bool marshWaltzPrepare() {
 // A first frame the visitor never sees (the page keeps the canvas hidden until the intro plays):
 // the browser compiles and links the renderer's programs, and takes the textures in, on their
 // first use. The greeting stands in the picture so that every program is used. Each picture is
-// drawn alone first, one a call, as linking a program takes long with a software renderer; true
-// once the whole frame is drawn, or nothing is left to draw.
+// drawn alone first, one a call and into a corner (a software renderer would otherwise fill the
+// whole canvas each time), as linking a program takes long there; true once the whole frame is
+// drawn, or nothing is left to draw.
 extern "C" EMSCRIPTEN_KEEPALIVE bool marshWaltzWarmUp() {
     if (!intro || !setUpDone(*intro) || playing) {
         return true;
@@ -128,7 +129,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE bool marshWaltzWarmUp() {
         SDL_Texture* picture = pictures.at(firstDraws++);
         return !orFail([picture] {
             during("drawing a first frame", [picture] {
-                SDL_RenderCopy(intro->scene.renderer, picture, nullptr, nullptr);
+                constexpr SDL_Rect corner{0, 0, 16, 16};
+                SDL_RenderCopy(intro->scene.renderer, picture, nullptr, &corner);
                 SDL_RenderFlush(intro->scene.renderer);
             });
         });
