@@ -164,8 +164,8 @@ let windowOpen = false;
 // The next run made ready while the page waits for a gesture, so that the gesture has only to
 // resume the sound, ask for full screen and start the passes: making the WebGL context, SDL's
 // re-sizing of the canvas, linking the renderer's programs and taking in the textures were most of
-// a first start. The sound context comes first, suspended, as SDL opens its sound on it and starts
-// the music there (web/web_main.cpp). Each step is a task of its own, SDL's set-up one step of it
+// a first start. The sound context comes before SDL's set-up, suspended, as SDL opens its sound on
+// it and starts the music there (web/web_main.cpp). Each step is a task of its own, SDL's set-up one step of it
 // at a time, after the page has painted, so that the page keeps answering. The WebGL context comes
 // once SDL has sized the canvas, before its renderer takes it: sizing a canvas that has one
 // reallocates its drawing buffer, a long wait with a software renderer. The first frame, drawn
