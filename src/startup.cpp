@@ -48,9 +48,12 @@ std::pair<SDL_Point, Uint32> windowShape(Target target) {
             return {{ScreenWidth / 2, ScreenHeight / 2}, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE};
         case Target::DesktopFullScreen:
             return {{ScreenWidth, ScreenHeight}, SDL_WINDOW_SHOWN | SDL_WINDOW_FULLSCREEN_DESKTOP};
-        default:
+        case Target::Window:
             // In a browser there is no mode switch: the canvas keeps 1920 x 1080 and the page
-            // scales it.
+            // scales it. Made for OpenGL at once: the renderer would otherwise make it again,
+            // sizing the canvas, and so its WebGL drawing buffer, four more times.
+            return {{ScreenWidth, ScreenHeight}, SDL_WINDOW_SHOWN | SDL_WINDOW_OPENGL};
+        default:
             return {{ScreenWidth, ScreenHeight}, SDL_WINDOW_SHOWN};
     }
 }
@@ -194,6 +197,7 @@ std::vector<SetUpStep> setUpSteps(ReleaseList& releases, const SetUpChoices& cho
                 scene.renderer = openOffscreenSurface(releases, scene.offscreen);
             } else {
                 between->window = openWindow(releases, choices);
+                during("opening the window", choices.afterWindowOpened);
             }
         },
         // A window's renderer: in a browser one of the longer steps, so a step of its own. The

@@ -40,6 +40,9 @@ struct SetUpChoices {
     // Runs once the audio device is open, before the music starts (the video listens to the mix
     // from here). May throw a Panic.
     std::function<void()> afterAudioOpened = [] {};
+    // Runs once the window is open, before its renderer is made (the browser makes its WebGL
+    // context in between). May throw a Panic.
+    std::function<void()> afterWindowOpened = [] {};
     // Shows the full-screen window, still hidden once its renderer is made, before SDL shows it:
     // SDL may wait for the window to be shown without a time limit, and the desktop bounds that
     // wait here. May throw a Panic.

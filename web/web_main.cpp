@@ -9,6 +9,8 @@
 #include <SDL.h>
 #include <emscripten.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -44,8 +46,13 @@ std::optional<Intro> intro;
 bool playing = false;
 bool failed = false;
 
+// The window's first draws that have run: each picture alone, one a call, then the whole frame.
+std::size_t firstDraws = 0;
+
 const Edition web{
-    .setUp = {.target = Target::Window},
+    // Once SDL has sized the canvas the page makes its WebGL context, before the renderer takes
+    // it: sizing a canvas that has one reallocates its drawing buffer.
+    .setUp = {.target = Target::Window, .afterWindowOpened = [] { tellPage("window", ""); }},
     .afterPass =
         [](const Scene&) {
             tellPass(static_cast<long>(intro->passes));
@@ -100,6 +107,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE bool marshWaltzPrepare() {
     }
     if (!intro) {
         intro.emplace(web);
+        firstDraws = 0;
     }
     bool done = false;
     return !orFail([&] { done = setUpNextStep(*intro); }) || done;
@@ -107,10 +115,25 @@ extern "C" EMSCRIPTEN_KEEPALIVE bool marshWaltzPrepare() {
 
 // A first frame the visitor never sees (the page keeps the canvas hidden until the intro plays):
 // the browser compiles and links the renderer's programs, and takes the textures in, on their
-// first use. The greeting stands in the picture so that every program is used.
-extern "C" EMSCRIPTEN_KEEPALIVE void marshWaltzWarmUp() {
+// first use. The greeting stands in the picture so that every program is used. Each picture is
+// drawn alone first, one a call and into a corner (a software renderer would otherwise fill the
+// whole canvas each time), as linking a program takes long there; true once the whole frame is
+// drawn, or nothing is left to draw.
+extern "C" EMSCRIPTEN_KEEPALIVE bool marshWaltzWarmUp() {
     if (!intro || !setUpDone(*intro) || playing) {
-        return;
+        return true;
+    }
+    const std::array pictures{intro->scene.backgroundTexture, intro->scene.fontTexture,
+                              intro->scene.spriteTexture};
+    if (firstDraws < pictures.size()) {
+        SDL_Texture* picture = pictures.at(firstDraws++);
+        return !orFail([picture] {
+            during("drawing a first frame", [picture] {
+                constexpr SDL_Rect corner{0, 0, 16, 16};
+                SDL_RenderCopy(intro->scene.renderer, picture, nullptr, &corner);
+                SDL_RenderFlush(intro->scene.renderer);
+            });
+        });
     }
     if (orFail([] {
             during("drawing a first frame",
@@ -118,6 +141,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void marshWaltzWarmUp() {
         })) {
         tellPage("prepared", "");
     }
+    return true;
 }
 
 // Called by the page inside the start gesture's own event handler, or while the browser still

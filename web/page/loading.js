@@ -224,10 +224,17 @@ function loadIntro({ failed, progress, slow }) {
     }
   }
 
+  // Runs `work` a task later, so that one task does not hold the page up for long: the evaluation
+  // of intro.js, the module's instantiation, the resources put in place and the runtime's start
+  // with main each get one of their own.
+  const inTaskOfItsOwn = (work) => new Promise((next) => {
+    setTimeout(next);
+  }).then(work);
+
   // Called by intro.js with the imports its module needs; answers later through `receive`.
   Module.instantiateWasm = (imports, receive) => {
-    wasm.then((module) => WebAssembly.instantiate(module, imports)
-      .then((instance) => receive(instance, module)))
+    wasm.then((module) => inTaskOfItsOwn(() => WebAssembly.instantiate(module, imports))
+      .then((instance) => inTaskOfItsOwn(() => receive(instance, module))))
       .catch((error) => {
         if (!stopped) {
           Module.onAbort(String(error));
@@ -239,10 +246,8 @@ function loadIntro({ failed, progress, slow }) {
   // main waits until the resources are in place.
   Module.preRun = [].concat(Module.preRun ?? [], () => {
     Module.addRunDependency('intro.data');
-    data.then((buffer) => {
-      unpack(buffer);
-      Module.removeRunDependency('intro.data');
-    }, () => {});
+    data.then((buffer) => inTaskOfItsOwn(() => unpack(buffer))
+      .then(() => inTaskOfItsOwn(() => Module.removeRunDependency('intro.data'))), () => {});
   });
 
   // intro.js: its last statement, added by web/make-site.mjs, marks it as run to the end. Served,

@@ -158,25 +158,34 @@ function nextPaint() {
   });
 }
 
+// SDL has opened its window, and so sized the canvas: the page's WebGL context may be made.
+let windowOpen = false;
+
 // The next run made ready while the page waits for a gesture, so that the gesture has only to
 // resume the sound, ask for full screen and start the passes: making the WebGL context, SDL's
 // re-sizing of the canvas, linking the renderer's programs and taking in the textures were most of
-// a first start. The sound context comes first, suspended, as SDL opens its sound on it and starts
-// the music there (web/web_main.cpp). Each step is a task of its own, SDL's set-up one step of it
-// at a time, after the page has painted, so that the page keeps answering. A gesture that comes
-// first prepares the rest at once.
+// a first start. The sound context comes before SDL's set-up, suspended, as SDL opens its sound on
+// it and starts the music there (web/web_main.cpp). Each step is a task of its own, SDL's set-up one step of it
+// at a time, after the page has painted, so that the page keeps answering. The WebGL context comes
+// once SDL has sized the canvas, before its renderer takes it: sizing a canvas that has one
+// reallocates its drawing buffer, a long wait with a software renderer. The first frame, drawn
+// hidden, comes a picture at a time. A gesture that comes first prepares the rest at once.
 async function prepare() {
   await nextTask();
-  await sound.make();
   await warmUpGraphicsElsewhere();
+  await sound.make();
   await nextPaint();
-  const gl = makeGraphics();
-  await warmUpGraphics(gl);
   do {
     await nextTask();
+    if (windowOpen) {
+      windowOpen = false;
+      await warmUpGraphics(makeGraphics());
+      await nextTask();
+    }
   } while (!Module._marshWaltzPrepare());
-  await nextTask();
-  Module._marshWaltzWarmUp();
+  do {
+    await nextTask();
+  } while (!Module._marshWaltzWarmUp());
 }
 
 // Each state: the panel it shows (the canvas shows while playing), and what it does on entry.
@@ -260,6 +269,9 @@ function showSlow(names) {
 // What the intro tells the page: a state to show, or how far getting the next run ready has come.
 const steps = {
   loaded: prepare,
+  window() {
+    windowOpen = true;
+  },
   prepared() {
     pacing.prepared = true;
     if (state() === 'loading') {
