@@ -129,8 +129,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE bool marshWaltzWarmUp() {
         SDL_Texture* picture = pictures.at(firstDraws++);
         return !orFail([picture] {
             during("drawing a first frame", [picture] {
-                constexpr SDL_Rect corner{0, 0, 16, 16};
-                SDL_RenderCopy(intro->scene.renderer, picture, nullptr, &corner);
+                constexpr SDL_Rect Corner{0, 0, 16, 16};
+                SDL_RenderCopy(intro->scene.renderer, picture, nullptr, &Corner);
                 SDL_RenderFlush(intro->scene.renderer);
             });
         });

@@ -84,33 +84,38 @@ else
 fi
 cp "$work/web.sh" "$tree/scripts/web.sh"
 
-# Ctrl+C in the middle of the desktop build (a make with compilers under it), sent as a terminal
-# does, to the whole foreground process group: with job control on, the release runs in a group
-# of its own and, unlike a plain background job, does not ignore SIGINT.
+# Ctrl+C in the middle of a step that has a child of its own running (the web edition's build,
+# standing in for a make with compilers under it, and never done before the key comes, however
+# fast the machine), sent as a terminal does, to the whole foreground process group: with job
+# control on, the release runs in a group of its own and, unlike a plain background job, does
+# not ignore SIGINT.
+# shellcheck disable=SC2016  # the stand-in's own lines, expanded when it runs
+printf '%s\n' '#!/usr/bin/env bash' 'sleep 300 &' 'echo "$!" >"$RELEASE_TEST_CHILD"' 'wait' \
+    >"$tree/scripts/web.sh"
 earlier
 set -m
-bash "$tree/scripts/release.sh" --output "$work/out" --only deb-amd64 >"$work/interrupted.log" 2>&1 &
+RELEASE_TEST_CHILD=$work/child bash "$tree/scripts/release.sh" --output "$work/out" \
+    --only source,web >"$work/interrupted.log" 2>&1 &
 release=$!
 set +m
-compiling() {
-    pgrep -f -- "$TMPDIR/.*/build-video" >/dev/null
-}
 for _ in $(seq 600); do
-    compiling && break
-    sleep 0.2
+    [[ -s $work/child ]] && break
+    sleep 0.1
 done
-# Well inside the build: the compilers running.
-sleep 2
 kill -INT -- "-$release"
 wait "$release"
 got=$?
-if ! grep -q 'desktop build \.\.\.' "$work/interrupted.log"; then
-    failed "the desktop build never started, so Ctrl+C was not tried in its middle: $(cat "$work/interrupted.log")"
+child=$(cat "$work/child" 2>/dev/null)
+if [[ -z $child ]]; then
+    failed "the web step never started, so Ctrl+C was not tried in its middle: $(cat "$work/interrupted.log")"
 elif ((got != 130)) || ! grep -q interrupted "$work/interrupted.log"; then
     failed "Ctrl+C should end the release with status 130 and say so; got $got and: $(tail -n 5 "$work/interrupted.log")"
+elif kill -0 "$child" 2>/dev/null; then
+    failed "Ctrl+C left the step's own child running (process $child); the release should stop its step's whole session"
 else
-    leftovers "Ctrl+C in the middle leaves no folder under the final name and no process"
+    leftovers "Ctrl+C in the middle of a step leaves no folder under the final name and no process"
 fi
+cp "$work/web.sh" "$tree/scripts/web.sh"
 
 # And signed: a key of the test's own, without a passphrase; the smallest release, the source.
 export GNUPGHOME=$work/gnupg
