@@ -88,14 +88,15 @@ cp "$work/web.sh" "$tree/scripts/web.sh"
 # standing in for a make with compilers under it, and never done before the key comes, however
 # fast the machine), sent as a terminal does, to the whole foreground process group: with job
 # control on, the release runs in a group of its own and, unlike a plain background job, does
-# not ignore SIGINT.
+# not ignore SIGINT; nor when this test itself runs as one (as in the test command's background),
+# since env gives it back SIGINT's default, as a terminal's shell has it.
 # shellcheck disable=SC2016  # the stand-in's own lines, expanded when it runs
 printf '%s\n' '#!/usr/bin/env bash' 'sleep 300 &' 'echo "$!" >"$RELEASE_TEST_CHILD"' 'wait' \
     >"$tree/scripts/web.sh"
 earlier
 set -m
-RELEASE_TEST_CHILD=$work/child bash "$tree/scripts/release.sh" --output "$work/out" \
-    --only source,web >"$work/interrupted.log" 2>&1 &
+env --default-signal=INT RELEASE_TEST_CHILD="$work/child" bash "$tree/scripts/release.sh" \
+    --output "$work/out" --only source,web >"$work/interrupted.log" 2>&1 &
 release=$!
 set +m
 for _ in $(seq 600); do
