@@ -170,6 +170,13 @@ status=0
 wait "$runner" || status=$?
 runner=
 elapsed=$((SECONDS - started))
+# The test command's logs outlive the root, for a look at what failed (build-logs-clean-room/ in
+# the checkout the room was made from).
+if [[ -d $root$project/build-logs ]]; then
+    rm -rf "$repo/build-logs-clean-room"
+    cp -r "$root$project/build-logs" "$repo/build-logs-clean-room"
+    echo "clean-room: the test command's logs are in $repo/build-logs-clean-room" >&2
+fi
 # timeout says 124, or 137 when the command outlived SIGTERM and had to be killed.
 if ((status == 124 || (status == 137 && elapsed >= limit))); then
     status=124
