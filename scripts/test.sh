@@ -145,7 +145,7 @@ startJob() {
 joinJob() {
     local name=$1 waitStarted=$EPOCHSECONDS status=0
     wait "${jobPid[$name]}" || status=$?
-    unset "jobPid[$name]"
+    unset 'jobPid[$name]'
     took["$name (background)"]=$(($(cat "$(logOf "$name").ended") - jobStarted[$name]))
     if ((status != 0)); then
         verdict["$name (background)"]="FAILED (exit status $status)"
@@ -172,7 +172,7 @@ runCtest() {
 # (most of the download and of dpkg's work) install while the tests build.
 stage packages bash scripts/install-together.sh "install-deps.sh --test"
 # shellcheck disable=SC2016  # a command line for the job's shell
-startJob "the editions' packages" bash -c 'bash scripts/install-together.sh "web-deps.sh --test" \
+startJob "edition packages" bash -c 'bash scripts/install-together.sh "web-deps.sh --test" \
     "windows-deps.sh --test" "arm64-deps.sh --test" && bash scripts/arm64-deps.sh --test'
 
 # The long jobs whose inputs are then there: the arm64 root (mostly emulated package scripts), the
@@ -180,10 +180,10 @@ startJob "the editions' packages" bash -c 'bash scripts/install-together.sh "web
 # libraries and builds (its libraries cached per recipe; a warm cache answers at once).
 sudo=()
 (($(id -u) == 0)) || sudo=(sudo)
-startJob --after "the editions' packages" "arm64 root" "${sudo[@]}" bash tests/arm64/arm64_root.sh
-startJob --after "the editions' packages" "arm64 builds and unit tests" \
+startJob --after "edition packages" "arm64 root" "${sudo[@]}" bash tests/arm64/arm64_root.sh
+startJob --after "edition packages" "arm64 builds and unit tests" \
     bash tests/arm64/run.sh unit
-startJob --after "the editions' packages" "web libraries and builds" \
+startJob --after "edition packages" "web libraries and builds" \
     bash tests/web/run.sh --build-only
 
 stage "build the tests" buildTests
@@ -192,12 +192,12 @@ stage "build the tests" buildTests
 # built), while ctest waits on the display. A failure in the gates' builds is left to the gates,
 # which build again and report it among the others.
 startJob "gate builds" bash scripts/checks.sh --build-only
-startJob --after "the editions' packages" "Windows libraries and builds" env \
+startJob --after "edition packages" "Windows libraries and builds" env \
     MARSH_WALTZ_ICON_MAKER="$PWD/build-test/tools/icon/marsh-waltz-make-icon" \
     bash tests/windows/run.sh --build-only
 # The release's files built twice and compared, and its refusals: no display and no time limits,
 # so it can take whatever the foreground stages leave idle until the end.
-startJob --after "the editions' packages" "release built twice" \
+startJob --after "edition packages" "release built twice" \
     bash tests/release/run.sh
 startXvfb
 export SDL_AUDIODRIVER=dummy
@@ -208,7 +208,7 @@ joinJob "gate builds" || true
 stage gates bash scripts/checks.sh
 
 # The web edition in headless Chromium and Firefox.
-joinJob "the editions' packages"
+joinJob "edition packages"
 joinJob "web libraries and builds"
 stage web bash tests/web/run.sh
 
