@@ -6,13 +6,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
+source scripts/compiler-cache.sh
 
 bash scripts/arm64-deps.sh "$@" >&2
 
 # Warnings are errors when the tests build it (MARSH_WALTZ_WERROR=ON from tests/arm64/run.sh).
 quietly cmake -S . -B build-arm64/release --toolchain arm64/aarch64-linux-gnu.cmake \
     -DCMAKE_BUILD_TYPE=Release -DMARSH_WALTZ_TESTS=OFF \
-    "-DMARSH_WALTZ_WERROR=${MARSH_WALTZ_WERROR:-OFF}"
+    "-DMARSH_WALTZ_WERROR=${MARSH_WALTZ_WERROR:-OFF}" "${compilerCache[@]}"
 cmake --build build-arm64/release -j"$(nproc)" >&2
 
 # The same cpack set-up as the desktop's package; packaging/CMakeLists.txt labels it arm64 and

@@ -23,6 +23,8 @@ if [[ "${1:-}" == "--test" ]]; then
     packages+=(lintian appstream man-db groff-base)
     # The code-health and memory gates and the benchmarks (scripts/checks.sh, scripts/bench.sh).
     packages+=(clang-format clang-tidy cppcheck valgrind libbenchmark-dev)
+    # The test command's compiler cache (scripts/compiler-cache.sh).
+    packages+=(ccache)
     # The gates list the project's sources with git ls-files, and lint its shell scripts.
     packages+=(git shellcheck)
     # The release's tests: diffoscope shows where two builds differ; gpg signs a release.

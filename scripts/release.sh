@@ -17,6 +17,9 @@
 # The steps' short scripts are in single quotes on purpose: their own shell expands them.
 # shellcheck disable=SC2016
 set -euo pipefail
+# Every object comes from the compiler itself, never from the test command's compiler cache, so
+# that building a release twice proves that the compiler gives the same bytes.
+unset MARSH_WALTZ_COMPILER_CACHE
 here=$(pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

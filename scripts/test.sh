@@ -9,12 +9,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
+# Its gcc builds compile through ccache, its cache beside the libraries' (bound into the clean
+# room like them): a second run compiles only what changed.
+export MARSH_WALTZ_COMPILER_CACHE=1 CCACHE_DIR=$cacheRoot/ccache
 
 # A quick run: just the tests the arguments pick, with their output as it comes.
 if (($# > 0)); then
     bash scripts/install-deps.sh --test
+    source scripts/compiler-cache.sh
     cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARSH_WALTZ_TESTS=ON \
-        -DMARSH_WALTZ_WERROR=ON >/dev/null
+        -DMARSH_WALTZ_WERROR=ON "${compilerCache[@]}" >/dev/null
     cmake --build build-test -j"$jobs"
     source scripts/xvfb.sh
     trap stopXvfb EXIT
@@ -156,8 +160,9 @@ joinJob() {
 }
 
 buildTests() {
+    source scripts/compiler-cache.sh
     cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARSH_WALTZ_TESTS=ON \
-        -DMARSH_WALTZ_WERROR=ON
+        -DMARSH_WALTZ_WERROR=ON "${compilerCache[@]}"
     cmake --build build-test -j"$jobs"
 }
 

@@ -6,6 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
+source scripts/compiler-cache.sh
 
 # The icon is cut from the sprite sheet by the build machine's own icon maker, which needs the
 # desktop's SDL.
@@ -17,7 +18,7 @@ prefix=$(bash scripts/windows-deps.sh "$@")
 iconMaker=${MARSH_WALTZ_ICON_MAKER:-}
 if [[ ! -x $iconMaker ]]; then
     quietly cmake -S . -B build-windows/icon-maker -DCMAKE_BUILD_TYPE=Release \
-        -DMARSH_WALTZ_TESTS=OFF
+        -DMARSH_WALTZ_TESTS=OFF "${compilerCache[@]}"
     cmake --build build-windows/icon-maker -j"$(nproc)" --target marsh-waltz-make-icon >&2
     iconMaker=$PWD/build-windows/icon-maker/tools/icon/marsh-waltz-make-icon
 fi
@@ -26,7 +27,7 @@ fi
 quietly cmake -S . -B build-windows --toolchain windows/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
     -DMARSH_WALTZ_TESTS=OFF "-DMARSH_WALTZ_WINDOWS_DEPS=$prefix" \
     "-DMARSH_WALTZ_WERROR=${MARSH_WALTZ_WERROR:-OFF}" \
-    "-DMARSH_WALTZ_ICON_MAKER=$(realpath "$iconMaker")"
+    "-DMARSH_WALTZ_ICON_MAKER=$(realpath "$iconMaker")" "${compilerCache[@]}"
 cmake --build build-windows -j"$(nproc)" >&2
 
 version=$(sed -n "s/^CMAKE_PROJECT_VERSION:STATIC=//p" build-windows/CMakeCache.txt)

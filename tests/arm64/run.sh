@@ -12,6 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
+source scripts/compiler-cache.sh
 
 declare -A part
 (($# > 0)) || set -- unit screen package
@@ -51,7 +52,8 @@ deb=$PWD/$(MARSH_WALTZ_WERROR=ON bash scripts/arm64.sh --test)
 # (the toolchain file names it as the emulator, so ctest starts each test with it). Only what the
 # unit label needs is built; SIGKILL, as SDL takes SIGTERM for a quit request.
 cmake -S . -B build-arm64/tests --toolchain arm64/aarch64-linux-gnu.cmake \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARSH_WALTZ_TESTS=ON -DMARSH_WALTZ_WERROR=ON >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARSH_WALTZ_TESTS=ON -DMARSH_WALTZ_WERROR=ON \
+    "${compilerCache[@]}" >/dev/null
 cmake --build build-arm64/tests -j"$(nproc)" \
     --target unit_tests resources_tests counters_long_run_test
 # The screen test, a program of the build machine, against the packaged program, unpacked where
@@ -60,7 +62,7 @@ rm -rf build-arm64/package
 dpkg-deb -x "$deb" build-arm64/package
 cmake -S tests/arm64 -B build-arm64/screen-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DMARSH_WALTZ_ARM64_INTRO=$PWD/build-arm64/package/usr/libexec/marsh-waltz/marsh-waltz" \
-    >/dev/null
+    "${compilerCache[@]}" >/dev/null
 cmake --build build-arm64/screen-tests -j"$(nproc)"
 bash scripts/clang-tidy.sh build-arm64/screen-tests tests/arm64
 

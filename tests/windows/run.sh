@@ -8,6 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 started=$SECONDS
+source scripts/compiler-cache.sh
 
 # The test program is a Linux one: gtest, Xlib and the desktop's SDL for the screen checks.
 bash scripts/install-deps.sh --test >/dev/null
@@ -16,7 +17,8 @@ export INTRO_ZIP=$zip
 # The edition's own code and the screensaver's Windows side, as mingw compiles them.
 bash scripts/clang-tidy.sh build-windows windows screensaver
 
-cmake -S tests/windows -B build-windows/tests -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S tests/windows -B build-windows/tests -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "${compilerCache[@]}" >/dev/null
 cmake --build build-windows/tests -j"$(nproc)"
 bash scripts/clang-tidy.sh build-windows/tests tests/windows
 export START_WITHOUT_CONSOLE=$PWD/build-windows/tests/start_without_console.exe
