@@ -10,16 +10,24 @@
 # Usage: scripts/checks.sh [--build-only]   (--build-only: just the builds the gates use)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/compiler-cache.sh
 
 jobs=$(nproc)
 failed=()
 gates=0
 # Each judged step is one gate; the build steps stop the script if they fail.
-gate() {
-    gates=$((gates + 1))
+# Each gate and step begins a row of the table of times printed at the end.
+rows=()
+rowStarts=()
+step() {
+    rows+=("$*")
+    rowStarts+=("$SECONDS")
     printf '\n== %s\n' "$*"
 }
-step() { printf '\n== %s\n' "$*"; }
+gate() {
+    gates=$((gates + 1))
+    step "$@"
+}
 fail() {
     echo "FAILED: $*" >&2
     failed+=("$*")
@@ -27,14 +35,16 @@ fail() {
 
 # The two builds the gates use (each a configure && a build, so that a failing configure counts
 # where bash ignores errexit). scripts/test.sh runs them alone (--build-only) in the background
-# while its tests run; here they then find nothing left to do.
+# while its tests run; here they then find nothing left to do. The sanitized build is built whole,
+# though its tests are the unit tests and the long counter run: clang-tidy reads every file it
+# compiled off its dependency files (scripts/clang-tidy.sh).
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 buildSanitized() {
     cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMARSH_WALTZ_TESTS=ON \
         -DMARSH_WALTZ_TOOLS=ON -DMARSH_WALTZ_BENCH=ON -DMARSH_WALTZ_WERROR=ON \
-        -DCMAKE_CXX_FLAGS="$sanitize" \
+        -DCMAKE_CXX_FLAGS="$sanitize" "${compilerCache[@]}" \
         -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null &&
-        cmake --build build-asan -j"$jobs" --target unit_tests counters_long_run_test >/dev/null
+        cmake --build build-asan -j"$jobs" >/dev/null
 }
 # The tests run on RelWithDebInfo; -O3 brings warnings of its own (GCC 12 gives false ones), so
 # the release configuration is built with the tests too, to the same standard. The same build
@@ -43,7 +53,7 @@ buildSanitized() {
 buildRelease() {
     cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g \
         -DMARSH_WALTZ_TESTS=ON -DMARSH_WALTZ_TOOLS=OFF -DMARSH_WALTZ_BENCH=ON \
-        -DMARSH_WALTZ_WERROR=ON >/dev/null &&
+        -DMARSH_WALTZ_WERROR=ON "${compilerCache[@]}" >/dev/null &&
         cmake --build build-bench -j"$jobs" >/dev/null
 }
 if [[ ${1:-} == --build-only ]]; then
@@ -144,6 +154,10 @@ else
 fi
 
 echo
+rowStarts+=("$SECONDS")
+for index in "${!rows[@]}"; do
+    printf '%6d s  %s\n' $((rowStarts[index + 1] - rowStarts[index])) "${rows[$index]}"
+done
 ((${#failed[@]} == 0)) || echo "failed: ${failed[*]}" >&2
 echo "checks: $((gates - ${#failed[@]})) passed, ${#failed[@]} failed"
 ((${#failed[@]} == 0))

@@ -3,6 +3,11 @@
 # runs it over the desktop build's folders, the web and Windows test stages over their own
 # editions. A cross build's compiler is not clang, so clang-tidy is told the target it builds for
 # and, where clang's driver would not find them, that compiler's own C++ library folders.
+# A file found clean is remembered under ~/.cache/marsh-waltz/clang-tidy/, by a key of all that
+# its verdict depends on: clang-tidy's version, this script and its options, the settings files,
+# the file's compile commands and the contents of every file those compiles read (the build's
+# dependency files list them, the system's headers too). The same key again needs no second
+# reading. A file whose dependency file is missing, or older than a file it lists, is always read.
 # Prints each finding once and fails when there is any; the whole log stays in BUILD/clang-tidy.log.
 # Usage: scripts/clang-tidy.sh BUILD FOLDER...
 set -euo pipefail
@@ -12,6 +17,10 @@ build=$1
 shift
 folders=$(IFS='|' && echo "$*")
 started=$SECONDS
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/marsh-waltz/clang-tidy
+mkdir -p "$cache"
+# Verdicts not asked for in a month are of trees long gone.
+find "$cache" -type f -mtime +30 -delete
 
 # The compiler of the database's first entry stands for the whole build.
 compiler=$(sed -n 's/^ *"command": "\([^ ]*\) .*/\1/p' "$build/compile_commands.json" | head -n 1)
@@ -36,28 +45,111 @@ case $compiler in
     ;;
 esac
 
-# A run that found nothing leaves the fingerprint of what it read: the compile database, every
-# C++ file of the tree and the settings. The same fingerprint again (the test command's stage after
-# its early build, say) needs no second run.
-fingerprint=$(
-    {
-        cat "$build/compile_commands.json"
-        find . \( -path './build*' -o -path ./.git -o -path ./dist -o -name node_modules \) \
-            -prune -o -type f \( -name '*.[ch]pp' -o -name '*.h' -o -name .clang-tidy \) -print |
-            LC_ALL=C sort | xargs sha256sum
-    } | sha256sum | cut -c1-16
-)
-stamp=$build/clang-tidy.$(printf '%s' "$*" | tr -c 'A-Za-z0-9' '-').clean
-if [[ -f $stamp && $(<"$stamp") == "$fingerprint" ]]; then
-    echo "clang-tidy: $* clean ($build; nothing it reads has changed since it last found nothing)"
-    exit 0
+# The database's entries for the folders, a line each: the file, the entry's folder, its object
+# and its command. CMake writes one field to a line.
+declare -A commands dependencyFiles
+files=()
+while IFS=$'\t' read -r file directory object command; do
+    [[ -n ${commands[$file]+set} ]] || files+=("$file")
+    commands[$file]+="$command"$'\n'
+    dependencyFiles[$file]+="${object:+$directory/$object.d}"$'\n'
+done < <(awk -v pattern="^$PWD/($folders)/" '
+    function value(line) { sub(/^[^:]*: "/, "", line); sub(/",?$/, "", line); return line }
+    /^ *"directory":/ { directory = value($0) }
+    /^ *"command":/ { command = value($0) }
+    /^ *"file":/ {
+        file = value($0)
+        if (file !~ pattern) next
+        object = match(command, / -o [^ ]+/) ? substr(command, RSTART + 4, RLENGTH - 4) : ""
+        print file "\t" directory "\t" object "\t" command
+    }' "$build/compile_commands.json")
+if ((${#files[@]} == 0)); then
+    echo "clang-tidy: no file of $* in $build/compile_commands.json" >&2
+    exit 1
 fi
-rm -f "$stamp"
-if ! run-clang-tidy -p "$build" -quiet -j "$(nproc)" "${extra[@]}" "^$PWD/($folders)/" \
-    >"$build/clang-tidy.log" 2>&1; then
+
+# dependenciesOf FILE: every file its compiles read, a line each; fails when a dependency file is
+# missing or a file it lists changed after it was written (the list may then be out of date).
+dependenciesOf() {
+    local list listed
+    while read -r list; do
+        [[ -n $list && -f $list ]] || return 1
+        mapfile -t listed < <(sed -e 's/^[^:]*: *//' -e 's/\\$//' "$list" | tr -s ' ' '\n' |
+            sed '/^$/d')
+        # A file named relative to the compile's folder is not followed; such a unit is read.
+        ((${#listed[@]} > 0)) && ! printf '%s\n' "${listed[@]}" | grep -qv '^/' || return 1
+        [[ -z $(find "${listed[@]}" -newer "$list" -print -quit) ]] || return 1
+        printf '%s\n' "${listed[@]}"
+    done < <(printf '%s' "${dependencyFiles[$1]}")
+}
+
+settings=$(
+    {
+        clang-tidy --version
+        cat "$0"
+        printf '%s\n' "${extra[@]}"
+        find . \( -path './build*' -o -path ./.git -o -path ./dist -o -name node_modules \) \
+            -prune -o -type f -name .clang-tidy -print | LC_ALL=C sort | xargs cat
+    } | sha256sum | cut -c1-64
+)
+declare -A dependencies digest key
+for file in "${files[@]}"; do
+    dependencies[$file]=$(dependenciesOf "$file") || dependencies[$file]=
+done
+# Each file read once for its digest, however many compiles read it.
+while read -r sum path; do
+    digest[$path]=$sum
+done < <(printf '%s\n' "${dependencies[@]}" | sed '/^$/d' | LC_ALL=C sort -u |
+    xargs -r -d '\n' sha256sum)
+toRead=()
+for file in "${files[@]}"; do
+    if [[ -n ${dependencies[$file]} ]]; then
+        key[$file]=$(
+            {
+                echo "$settings"
+                printf '%s' "${commands[$file]}"
+                while read -r path; do
+                    echo "${digest[$path]} $path"
+                done <<<"${dependencies[$file]}" | LC_ALL=C sort -u
+            } | sha256sum | cut -c1-64
+        )
+        if [[ -f $cache/${key[$file]} ]]; then
+            touch "$cache/${key[$file]}"
+            continue
+        fi
+    fi
+    toRead+=("$file")
+done
+
+# readFile FILE LOG: clang-tidy over one file; a clean one is remembered.
+readFile() {
+    clang-tidy -p "$build" -quiet "${extra[@]}" "$1" >"$2" 2>&1 || return 1
+    [[ -z ${key[$1]:-} ]] || : >"$cache/${key[$1]}"
+}
+logs=$build/clang-tidy.d
+rm -rf "$logs"
+mkdir -p "$logs"
+running=0
+failed=0
+for index in "${!toRead[@]}"; do
+    if ((running >= $(nproc))); then
+        wait -n || failed=1
+        running=$((running - 1))
+    fi
+    readFile "${toRead[$index]}" "$logs/$index.log" &
+    running=$((running + 1))
+done
+while ((running > 0)); do
+    wait -n || failed=1
+    running=$((running - 1))
+done
+shopt -s nullglob
+cat /dev/null "$logs"/*.log >"$build/clang-tidy.log"
+
+if ((failed)); then
     sed 's/\x1b\[[0-9;]*m//g' "$build/clang-tidy.log" | grep -E '(warning|error):' | sort -u >&2
     echo "clang-tidy found the above in $* ($build); the whole log is $build/clang-tidy.log" >&2
     exit 1
 fi
-echo "$fingerprint" >"$stamp"
-echo "clang-tidy: $* clean ($build, $((SECONDS - started)) s)"
+echo "clang-tidy: $* clean ($build; read ${#toRead[@]} of ${#files[@]} files, the rest" \
+    "unchanged since found clean; $((SECONDS - started)) s)"
