@@ -8,7 +8,8 @@
 # Prints the command's exit status and wall time, and exits with that status (124 on timeout).
 # Kept between runs, under ~/.cache/marsh-waltz/: the bare root as a tarball (clean-room/, nothing
 # of the project in it) and the caches of what is slow to make, which are bound in: the libraries
-# (web-deps/, windows-deps/) and the arm64 root (arm64-root/).
+# (web-deps/, windows-deps/), the arm64 root (arm64-root/), the compiler cache (ccache/) and
+# clang-tidy's verdicts (clang-tidy/).
 # Needs root (chroot and mounts); installs mmdebstrap when it is missing.
 set -euo pipefail
 repo=$(git -C "$(dirname "$0")/.." rev-parse --show-toplevel)
@@ -44,7 +45,7 @@ if ((${#mirrors[@]} == 0)); then
 fi
 
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/marsh-waltz
-boundCaches=(web-deps windows-deps arm64-root)
+boundCaches=(web-deps windows-deps arm64-root ccache clang-tidy)
 mkdir -p "$cache/clean-room" "${boundCaches[@]/#/$cache/}"
 
 # The bare root, made once per set of archive entries and again after a week, so that it stays

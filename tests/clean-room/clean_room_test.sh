@@ -71,6 +71,8 @@ inside='[[ -z ${DISPLAY:-} ]] || { echo "DISPLAY leaked in" >&2; exit 10; }
 grep -q " /root/.cache/marsh-waltz/web-deps " /proc/self/mountinfo || exit 11
 grep -q " /root/.cache/marsh-waltz/windows-deps " /proc/self/mountinfo || exit 12
 grep -q " /root/.cache/marsh-waltz/arm64-root " /proc/self/mountinfo || exit 15
+grep -q " /root/.cache/marsh-waltz/ccache " /proc/self/mountinfo || exit 16
+grep -q " /root/.cache/marsh-waltz/clang-tidy " /proc/self/mountinfo || exit 17
 ! command -v cmake >/dev/null || { echo "cmake is there before any script ran" >&2; exit 13; }
 [[ -f CMakeLists.txt ]] || exit 14
 exit "$1"'
