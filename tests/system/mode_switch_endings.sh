@@ -35,6 +35,33 @@ screenSize() {
     xrandr | sed -n 's/^Screen 0:.*current \([0-9]*\) x \([0-9]*\),.*/\1x\2/p'
 }
 
+# openbox, once it manages the screen and maps a probe window: on a new machine its first start
+# does more, and it may claim the screen well before it maps anything; an intro started then ends
+# with its window not shown within 10 s, and the case would test that instead.
+startOpenbox() {
+    openbox >/dev/null 2>&1 &
+    windowManagerPid=$!
+    for _ in $(seq 300); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.1
+    done
+    xmessage -title 'window manager probe' probe >/dev/null 2>&1 &
+    local probe=$! shown=0
+    for _ in $(seq 300); do
+        if xdotool search --onlyvisible --name '^window manager probe$' >/dev/null 2>&1; then
+            shown=1
+            break
+        fi
+        sleep 0.1
+    done
+    kill "$probe" 2>/dev/null || true
+    wait "$probe" 2>/dev/null || true
+    if ((shown == 0)); then
+        echo "openbox mapped no window within 30 s of its start; is it installed?" >&2
+        exit 1
+    fi
+}
+
 failures=0
 # runCase WINDOW_MANAGER ENDING EXPECTED_STATUS EXPECTED_REPORT (a glob; "" for a normal end)
 runCase() {
@@ -57,7 +84,8 @@ runCase() {
     started=$SECONDS
     case $ending in
         windowclose) xdotool windowclose "$window" 2>/dev/null || true ;;
-        *) kill "-$ending" "$pid" ;;
+        # An intro already gone is told apart below by its status and report.
+        *) kill "-$ending" "$pid" 2>/dev/null || true ;;
     esac
     for _ in $(seq 200); do
         isRunning "$pid" || break
@@ -92,11 +120,7 @@ runCase() {
 Closed=$'panic: the window was destroyed by another program (X error: Bad*)\nwhile playing'
 printf '%-8s %-12s %-6s %5s  %-9s %-9s %s\n' manager ending status time during after verdict
 for manager in none openbox; do
-    if [[ $manager == openbox ]]; then
-        openbox >/dev/null 2>&1 &
-        windowManagerPid=$!
-        sleep 1
-    fi
+    [[ $manager == none ]] || startOpenbox
     runCase $manager HUP 0 ""
     runCase $manager INT 0 ""
     runCase $manager TERM 0 ""
