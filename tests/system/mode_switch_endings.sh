@@ -35,19 +35,19 @@ screenSize() {
     xrandr | sed -n 's/^Screen 0:.*current \([0-9]*\) x \([0-9]*\),.*/\1x\2/p'
 }
 
-# openbox, once it manages the screen and maps a probe window: on a new machine its first start
-# does more, and it may claim the screen well before it maps anything; an intro started then ends
-# with its window not shown within 10 s, and the case would test that instead.
-startOpenbox() {
-    openbox >/dev/null 2>&1 &
-    windowManagerPid=$!
+# openboxMaps: whether the openbox just started manages the screen within 30 s and then maps a
+# probe window within 10 s. On a new machine its first start does more, and it may claim the
+# screen well before it maps anything; an intro started then ends with its window not shown within
+# 10 s, and the case would test that instead.
+openboxMaps() {
+    local probe shown=0
     for _ in $(seq 300); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
         sleep 0.1
     done
     xmessage -title 'window manager probe' probe >/dev/null 2>&1 &
-    local probe=$! shown=0
-    for _ in $(seq 300); do
+    probe=$!
+    for _ in $(seq 100); do
         if xdotool search --onlyvisible --name '^window manager probe$' >/dev/null 2>&1; then
             shown=1
             break
@@ -56,10 +56,23 @@ startOpenbox() {
     done
     kill "$probe" 2>/dev/null || true
     wait "$probe" 2>/dev/null || true
-    if ((shown == 0)); then
-        echo "openbox mapped no window within 30 s of its start; is it installed?" >&2
-        exit 1
-    fi
+    ((shown == 1))
+}
+# Now and then openbox claims the screen and then maps nothing, its own start gone wrong: one that
+# maps the probe is kept, else it is started again, its claim on the screen taken back so that the
+# next probe is not mapped without it.
+startOpenbox() {
+    for _ in 1 2 3 4 5; do
+        openbox >/dev/null 2>&1 &
+        windowManagerPid=$!
+        openboxMaps && return 0
+        kill "$windowManagerPid" 2>/dev/null || true
+        wait "$windowManagerPid" 2>/dev/null || true
+        windowManagerPid=""
+        xprop -root -remove _NET_SUPPORTING_WM_CHECK
+    done
+    echo "openbox mapped no window in 5 starts; is it installed?" >&2
+    exit 1
 }
 
 failures=0
