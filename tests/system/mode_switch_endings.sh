@@ -66,6 +66,7 @@ startOpenbox() {
         openbox >/dev/null 2>&1 &
         windowManagerPid=$!
         openboxMaps && return 0
+        echo "openbox mapped no probe window within 10 s; starting it again"
         kill "$windowManagerPid" 2>/dev/null || true
         wait "$windowManagerPid" 2>/dev/null || true
         windowManagerPid=""
