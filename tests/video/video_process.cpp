@@ -54,11 +54,47 @@ Child start(const std::vector<std::string>& arguments, const std::filesystem::pa
     return child;
 }
 
+namespace {
+
+std::string firstLines(const std::filesystem::path& path, int count) {
+    std::ifstream in(path);
+    std::string lines;
+    std::string line;
+    for (int i = 0; i < count && std::getline(in, line); ++i) {
+        lines += (i == 0 ? "" : " < ") + line;
+    }
+    return lines;
+}
+
+// Where each thread of a process waits: its name, state, kernel wait channel and, where readable
+// (as root), the top of its kernel stack; for a program that has to be killed, so that its report
+// says where it was stuck.
+std::string threadsOf(pid_t pid) {
+    std::string threads;
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        const std::string stat = firstLines(task.path() / "stat", 1);
+        const std::size_t state = stat.rfind(") ");
+        threads += "\n  " + firstLines(task.path() / "comm", 1) + " " +
+                   (state == std::string::npos ? "?" : stat.substr(state + 2, 1)) + " " +
+                   firstLines(task.path() / "wchan", 1) + " " +
+                   firstLines(task.path() / "stack", 4);
+    }
+    return threads;
+}
+
+}  // namespace
+
 Ended finish(const Child& child, int seconds) {
     int status = 0;
+    std::string killed;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (waitpid(child.pid, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
+            killed = "\n[killed after " + std::to_string(seconds) +
+                     " s; its threads then (name, state, wait channel, kernel stack):" +
+                     threadsOf(child.pid) + "]";
             kill(child.pid, SIGKILL);
             waitpid(child.pid, &status, 0);
             break;
@@ -66,7 +102,7 @@ Ended finish(const Child& child, int seconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return {code, readWhole(child.outputFile), readWhole(child.errorFile)};
+    return {code, readWhole(child.outputFile), readWhole(child.errorFile) + killed};
 }
 
 Ended run(const std::vector<std::string>& arguments, const std::filesystem::path& folder,

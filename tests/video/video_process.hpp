@@ -29,8 +29,10 @@ struct Child {
 Child start(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
             const std::filesystem::path& logs, const Environment& changes = {});
 
-// Waits for it (killing it after `seconds`) and collects its output.
-Ended finish(const Child& child, int seconds = 300);
+// Waits for it and collects its output. After `seconds` it is killed, and its standard error
+// ends with where its threads were waiting; the default comes well before ctest's limit of 300 s
+// a test, so that the test can still say so.
+Ended finish(const Child& child, int seconds = 240);
 
 // start() and finish() in one.
 Ended run(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
