@@ -15,8 +15,8 @@ source scripts/compiler-cache.sh
 jobs=$(nproc)
 failed=()
 gates=0
-# Each judged step is one gate; the build steps stop the script if they fail.
-# Each gate and step begins a row of the table of times printed at the end.
+# Each judged step is one gate; the build steps stop the script if they fail. Each gate and step
+# begins a row of the table of times printed at the end.
 rows=()
 rowStarts=()
 step() {
