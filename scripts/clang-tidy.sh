@@ -71,14 +71,16 @@ fi
 # dependenciesOf FILE: every file its compiles read, a line each; fails when a dependency file is
 # missing or a file it lists changed after it was written (the list may then be out of date).
 dependenciesOf() {
-    local list listed
+    local list listed newer
     while read -r list; do
         [[ -n $list && -f $list ]] || return 1
         mapfile -t listed < <(sed -e 's/^[^:]*: *//' -e 's/\\$//' "$list" | tr -s ' ' '\n' |
             sed '/^$/d')
         # A file named relative to the compile's folder is not followed; such a unit is read.
         ((${#listed[@]} > 0)) && ! printf '%s\n' "${listed[@]}" | grep -qv '^/' || return 1
-        [[ -z $(find "${listed[@]}" -newer "$list" -print -quit) ]] || return 1
+        # A listed file gone (find fails) means the list is out of date too.
+        newer=$(find "${listed[@]}" -newer "$list" -print -quit 2>/dev/null) || return 1
+        [[ -z $newer ]] || return 1
         printf '%s\n' "${listed[@]}"
     done < <(printf '%s' "${dependencyFiles[$1]}")
 }
