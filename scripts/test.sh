@@ -13,13 +13,18 @@ source scripts/common.sh
 # room like them): a second run compiles only what changed.
 export MARSH_WALTZ_COMPILER_CACHE=1 CCACHE_DIR=$cacheRoot/ccache
 
-# A quick run: just the tests the arguments pick, with their output as it comes.
-if (($# > 0)); then
-    bash scripts/install-deps.sh --test
+# The tests' build, once ccache is installed (with the test packages).
+buildTests() {
     source scripts/compiler-cache.sh
     cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARSH_WALTZ_TESTS=ON \
         -DMARSH_WALTZ_WERROR=ON "${compilerCache[@]}" >/dev/null
     cmake --build build-test -j"$jobs"
+}
+
+# A quick run: just the tests the arguments pick, with their output as it comes.
+if (($# > 0)); then
+    bash scripts/install-deps.sh --test
+    buildTests
     source scripts/xvfb.sh
     trap stopXvfb EXIT
     startXvfb
@@ -157,13 +162,6 @@ joinJob() {
         return 1
     fi
     verdict["$name (background)"]="ok, waited for $((EPOCHSECONDS - waitStarted)) s"
-}
-
-buildTests() {
-    source scripts/compiler-cache.sh
-    cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARSH_WALTZ_TESTS=ON \
-        -DMARSH_WALTZ_WERROR=ON "${compilerCache[@]}"
-    cmake --build build-test -j"$jobs"
 }
 
 # One more test at once than cores: the tests on the shared display take turns in one slot (their
