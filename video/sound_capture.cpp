@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,10 +20,21 @@ std::vector<MixSample> taken;
 std::size_t wanted = 0;
 bool musicStarted = false;
 std::atomic<bool> complete{false};
+// The nice the renderer was started at. SDL raises its device thread to the top priority where it
+// may (as root, nice -20), as for a sound card that must never starve; this device is no such
+// card, and at that priority its unpaced mixing would take a core from everything else on the
+// machine, whatever nice the render was started at.
+int startedNice = 0;
+bool deviceThreadLowered = false;
 
 // SDL_mixer calls this with each buffer it has mixed, exactly the bytes the device then writes.
 // The device writes silence from the moment it opens; the music starts on a buffer boundary.
 void SDLCALL listen(void* /*unused*/, Uint8* stream, int length) {
+    if (!deviceThreadLowered) {
+        // On Linux the nice is each thread's own: this sets the device thread's alone.
+        setpriority(PRIO_PROCESS, 0, startedNice);
+        deviceThreadLowered = true;
+    }
     if (complete.load(std::memory_order_acquire)) {
         // Enough: the device would go on mixing as fast as it can for nothing. Slowed to a trickle
         // it costs nothing, and a release waiting for the mixer waits at most this long.
@@ -54,6 +66,7 @@ void chooseSilentFastAudio() {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
     setenv("SDL_DISKAUDIODELAY", "0", 1);
+    startedNice = getpriority(PRIO_PROCESS, 0);
 }
 
 void captureSound(std::int64_t samples) {
@@ -61,6 +74,7 @@ void captureSound(std::int64_t samples) {
     taken.clear();
     taken.reserve(wanted);
     musicStarted = false;
+    deviceThreadLowered = false;
     complete.store(wanted == 0);
     Mix_SetPostMix(listen, nullptr);
 }

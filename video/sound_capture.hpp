@@ -8,7 +8,8 @@
 
 #include "mix_format.hpp"
 
-// Sets the audio driver up for it; before SDL starts.
+// Sets the audio driver up for it, and notes the nice the device thread is to keep; before SDL
+// starts.
 void chooseSilentFastAudio();
 
 // Starts listening to the mix for `samples` stereo samples; once the device is open and before the

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -15,11 +16,28 @@
 #include "argument_list.hpp"
 #include "temporary_folder.hpp"
 
+namespace {
+
+// ctest runs each case in a program of its own, so the budget starts with the program.
+const auto budgetEnds = std::chrono::steady_clock::now() + std::chrono::seconds(270);
+
+// What each program run in this test took, for the report of one that has to be killed.
+std::string phases;
+
+}  // namespace
+
+int secondsLeft() {
+    const auto left = budgetEnds - std::chrono::steady_clock::now();
+    return std::max(1, int(std::chrono::duration_cast<std::chrono::seconds>(left).count()));
+}
+
 Child start(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
             const std::filesystem::path& logs, const Environment& changes) {
     static int serial = 0;
     ++serial;
     Child child;
+    child.name = std::filesystem::path(arguments.at(0)).filename().string() +
+                 (arguments.size() > 1 ? " " + arguments[1] : "");
     child.outputFile = logs / ("stdout-" + std::to_string(serial));
     child.errorFile = logs / ("stderr-" + std::to_string(serial));
     const ArgumentList argv(arguments);
@@ -66,9 +84,18 @@ std::string firstLines(const std::filesystem::path& path, int count) {
     return lines;
 }
 
-// Where each thread of a process waits: its name, state, kernel wait channel and, where readable
-// (as root), the top of its kernel stack; for a program that has to be killed, so that its report
-// says where it was stuck.
+}  // namespace
+
+int niceOf(const std::string& stat) {
+    // After the name in parentheses: the state is field 3, the nice field 19.
+    const std::size_t name = stat.rfind(") ");
+    std::istringstream fields(name == std::string::npos ? "" : stat.substr(name + 2));
+    std::string field;
+    for (int number = 3; number <= 19 && fields >> field; ++number) {
+    }
+    return std::atoi(field.c_str());
+}
+
 std::string threadsOf(pid_t pid) {
     std::string threads;
     std::error_code error;
@@ -76,39 +103,46 @@ std::string threadsOf(pid_t pid) {
     for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
         const std::string stat = firstLines(task.path() / "stat", 1);
         const std::size_t state = stat.rfind(") ");
-        threads += "\n  " + firstLines(task.path() / "comm", 1) + " " +
-                   (state == std::string::npos ? "?" : stat.substr(state + 2, 1)) + " " +
-                   firstLines(task.path() / "wchan", 1) + " " +
-                   firstLines(task.path() / "stack", 4);
+        threads +=
+            "\n  " + firstLines(task.path() / "comm", 1) + " " + std::to_string(niceOf(stat)) +
+            " " + (state == std::string::npos ? "?" : stat.substr(state + 2, 1)) + " " +
+            firstLines(task.path() / "wchan", 1) + " " + firstLines(task.path() / "stack", 4);
     }
     return threads;
 }
 
-}  // namespace
-
 Ended finish(const Child& child, int seconds) {
     int status = 0;
     std::string killed;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    seconds = std::min(seconds, secondsLeft());
+    const auto started = std::chrono::steady_clock::now();
+    const auto deadline = started + std::chrono::seconds(seconds);
     while (waitpid(child.pid, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
-            killed = "\n[killed after " + std::to_string(seconds) +
-                     " s; its threads then (name, state, wait channel, kernel stack):" +
-                     threadsOf(child.pid) + "]";
+            killed =
+                "\n[" + child.name + " killed after " + std::to_string(seconds) +
+                " s of waiting; before it in this test:" + (phases.empty() ? " nothing" : phases) +
+                "; its threads then (name, nice, state, wait channel, kernel stack):" +
+                threadsOf(child.pid) + "]";
             kill(child.pid, SIGKILL);
             waitpid(child.pid, &status, 0);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    phases += " " + child.name + " " +
+              std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::steady_clock::now() - started)
+                                 .count()) +
+              " s;";
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return {code, readWhole(child.outputFile), readWhole(child.errorFile) + killed};
 }
 
 Ended run(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
-          const Environment& changes) {
+          const Environment& changes, int seconds) {
     const TemporaryFolder logs;
-    return finish(start(arguments, folder, logs.path(), changes));
+    return finish(start(arguments, folder, logs.path(), changes), seconds);
 }
 
 std::vector<pid_t> processesMentioning(const std::string& text) {

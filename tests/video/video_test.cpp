@@ -4,11 +4,16 @@
 // file unharmed.
 #include <SDL.h>
 #include <SDL_image.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -16,6 +21,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -144,51 +150,132 @@ bool hasEnded(pid_t pid) {
     return name == std::string::npos || stat.compare(name + 2, 1, "Z") == 0;
 }
 
+// The read end of a named pipe, opened before the writer so that neither side waits for the other.
+struct PipeReader {
+    int fd;
+    explicit PipeReader(const fs::path& pipe) : fd(open(pipe.c_str(), O_RDONLY | O_NONBLOCK)) {}
+    ~PipeReader() {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+    PipeReader(const PipeReader&) = delete;
+    PipeReader& operator=(const PipeReader&) = delete;
+};
+
+// What the pipe holds, waiting at most `wait` for it: empty when nothing came, nothing at its end
+// (the writer has closed it; before any writer has opened it, Linux reports no end).
+std::optional<std::string> readSome(int fd, std::chrono::milliseconds wait) {
+    pollfd ready{.fd = fd, .events = POLLIN, .revents = 0};
+    if (poll(&ready, 1, int(wait.count())) <= 0) {
+        return std::string();
+    }
+    std::string bytes(65536, '\0');
+    const ssize_t got = read(fd, bytes.data(), bytes.size());
+    if (got == 0) {
+        return std::nullopt;
+    }
+    bytes.resize(std::size_t(std::max<ssize_t>(got, 0)));
+    return bytes;
+}
+
+// The device writes whole buffers from the moment it opens; the music starts on a buffer boundary.
+constexpr std::size_t BufferBytes = std::size_t(MixBufferFrames) * MixChannels * sizeof(MixSample);
+
 // The desktop intro on the test's X server recording through SDL's disk driver, from the start of
-// its music (the device writes silence before it; the music starts on a buffer boundary) for
-// `samples` stereo samples.
+// its music for `samples` stereo samples. The recording is a named pipe, not a file: the device
+// writes only as fast as the test reads, so with no delay it neither mixes gigabytes of silence
+// ahead while the intro sets up nor takes a core from the other tests (as root its thread runs at
+// nice -20), and the test reads each byte once.
 std::string desktopRecording(std::int64_t samples, const std::string& delay) {
     const TemporaryFolder folder;
     fs::copy(SourceRoot / "resources", folder.path() / "resources");
-    const fs::path recording = folder.path() / "music.raw";
+    const fs::path recording = folder.path() / "music.pipe";
+    if (mkfifo(recording.c_str(), 0600) != 0) {
+        ADD_FAILURE() << "cannot make the named pipe " << recording << ": " << std::strerror(errno);
+        return {};
+    }
+    const PipeReader pipe(recording);
     const Child intro = start({Desktop}, folder.path(), folder.path(),
                               {{"SDL_AUDIODRIVER", "disk"},
                                {"SDL_DISKAUDIOFILE", recording.string()},
                                {"SDL_DISKAUDIODELAY", delay},
                                {"SDL_VIDEODRIVER", std::nullopt}});
+    const std::size_t wanted = std::size_t(samples) * sizeof(MixSample) * MixChannels;
     std::string sound;
-    const auto deadline = std::chrono::steady_clock::now() + 120s;
-    std::size_t start = std::string::npos;
+    std::size_t silence = 0;
+    bool musicFound = false;
     bool endedByItself = false;
-    while (std::chrono::steady_clock::now() < deadline && !endedByItself) {
-        endedByItself = hasEnded(intro.pid);
-        std::this_thread::sleep_for(50ms);
-        std::error_code error;
-        if (fs::file_size(recording, error) < 4096 || error) {
-            continue;
-        }
-        sound = readWhole(recording);
-        start = sound.find_first_not_of('\0');
-        if (start != std::string::npos &&
-            sound.size() >= start / 4096 * 4096 + std::size_t(samples) * 4) {
+    bool closed = false;
+    // Leaves the test's budget room for the intro's end and the report.
+    const auto started = std::chrono::steady_clock::now();
+    const auto bound = std::chrono::seconds(std::clamp(secondsLeft() - 45, 5, 90));
+    while (sound.size() < wanted && std::chrono::steady_clock::now() - started < bound) {
+        if (hasEnded(intro.pid)) {
+            endedByItself = true;
             break;
         }
+        const std::optional<std::string> got = readSome(pipe.fd, 10ms);
+        if (!got) {
+            closed = true;
+            break;
+        }
+        if (musicFound) {
+            sound += *got;
+            continue;
+        }
+        const std::size_t first = got->find_first_not_of('\0');
+        if (first == std::string::npos) {
+            silence += got->size();
+            // Silence comes while the intro sets up: taken slowly, the device mostly waits.
+            std::this_thread::sleep_for(10ms);
+            continue;
+        }
+        // The bytes of the music's first buffer before its first sound are silence as well.
+        const std::size_t at = silence + first;
+        sound.assign(at - at / BufferBytes * BufferBytes, '\0');
+        sound += got->substr(first);
+        musicFound = true;
     }
-    endedByItself = endedByItself || hasEnded(intro.pid);
+    const double waited =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::ostringstream phase;
+    phase << "after " << waited << " s of at most " << bound.count() << " s, the pipe gave "
+          << silence << " bytes of silence, then " << sound.size() << " of the " << wanted
+          << " bytes of music wanted";
+    if (sound.size() < wanted && !endedByItself && !closed) {
+        ADD_FAILURE() << "the desktop intro's recording is incomplete: " << phase.str()
+                      << "; the intro's threads then (name, nice, state, wait channel, stack):"
+                      << threadsOf(intro.pid);
+    }
+    // The device's last writes are taken too, or its thread would wait on the pipe for ever and
+    // the intro could not close it.
+    std::atomic<bool> reaped = false;
+    std::thread drain([&] {
+        while (!reaped && readSome(pipe.fd, 10ms)) {
+            std::this_thread::sleep_for(10ms);
+        }
+    });
     kill(intro.pid, SIGTERM);
     const Ended ended = finish(intro, 30);
-    EXPECT_EQ(ended.status, 0) << "the desktop intro did not end cleanly on SIGTERM:\n"
+    reaped = true;
+    drain.join();
+    EXPECT_EQ(ended.status, 0) << "the desktop intro did not end cleanly on SIGTERM ("
+                               << phase.str() << "):\n"
                                << ended.standardError;
     EXPECT_FALSE(endedByItself)
-        << "the desktop intro ended by itself before its music was recorded: an Escape key held "
-           "down in the test's X server (a press with no release from an earlier test) ends "
-           "every intro started there";
-    if (start == std::string::npos) {
-        ADD_FAILURE() << "the desktop intro recorded no music; is the test's X server up?";
+        << "the desktop intro ended by itself before its music was recorded (" << phase.str()
+        << "): an Escape key held down in the test's X server (a press with no release from an "
+           "earlier test) ends every intro started there";
+    EXPECT_FALSE(closed) << "the desktop intro closed its sound device before its music was "
+                            "recorded ("
+                         << phase.str() << ")";
+    if (!musicFound) {
+        ADD_FAILURE() << "the desktop intro recorded no music (" << phase.str()
+                      << "); is the test's X server up?";
         return {};
     }
-    sound = readWhole(recording);
-    return sound.substr(start / 4096 * 4096, std::size_t(samples) * 4);
+    return sound.substr(0, wanted);
 }
 
 struct SoundCase {
@@ -235,6 +322,65 @@ INSTANTIATE_TEST_SUITE_P(
                     SoundCase{"PastTheModulesLoopSeamAgainstTheDesktopAsFastAsItGoes", "75.25",
                               "--sound-only", "0"}),
     [](const testing::TestParamInfo<SoundCase>& info) { return info.param.name; });
+
+// Each thread of a process as "name nice".
+std::vector<std::string> threadNices(pid_t pid) {
+    std::vector<std::string> threads;
+    std::error_code error;
+    for (const auto& task :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        try {
+            std::string name = readWhole(task.path() / "comm");
+            name.pop_back();
+            threads.push_back(name + " " + std::to_string(niceOf(readWhole(task.path() / "stat"))));
+        } catch (const std::exception&) {
+            // A thread that ended meanwhile.
+        }
+    }
+    return threads;
+}
+
+// A video is rendered offline and has no sound card to keep fed: started with nice, all of it
+// stays at that nice, the sound device's thread too, which SDL raises to the top where it may (as
+// root, -20), where its unpaced mixing would take a core from everything else.
+TEST(NicedVideo, KeepsEveryThreadAndTheEncoderAtTheNiceItWasStartedWith) {
+    const TemporaryFolder folder;
+    const Child renderer = start({"nice", "-n", "12", Video, "--seconds", "1", "--lossless",
+                                  "--output", (folder.path() / "niced.mkv").string()},
+                                 SourceRoot, folder.path());
+    // Once the encoder runs, the sound is mixed whole and the device has been given its thread.
+    // The encoder writes the temporary file, which only its command line names.
+    std::vector<pid_t> encoders;
+    std::vector<std::string> threads;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(secondsLeft() / 2);
+    while (encoders.empty() && std::chrono::steady_clock::now() < deadline &&
+           !hasEnded(renderer.pid)) {
+        std::this_thread::sleep_for(20ms);
+        encoders = processesMentioning("/.niced.mkv.");
+        threads = threadNices(renderer.pid);
+    }
+    ASSERT_FALSE(encoders.empty()) << "the renderer never started its encoder:\n"
+                                   << finish(renderer, 30).standardError;
+    std::string encoderNice;
+    try {
+        encoderNice =
+            std::to_string(niceOf(readWhole("/proc/" + std::to_string(encoders[0]) + "/stat")));
+    } catch (const std::exception&) {
+        encoderNice = "12";  // the encoder has already ended
+    }
+    const Ended ended = finish(renderer, 60);
+    EXPECT_EQ(ended.status, 0) << ended.standardError;
+    EXPECT_TRUE(std::any_of(threads.begin(), threads.end(), [](const std::string& thread) {
+        return thread.starts_with("SDLAudio");
+    })) << "no sound device thread seen; SDL names it SDLAudioP…, has that changed?";
+    for (const std::string& thread : threads) {
+        EXPECT_TRUE(thread.ends_with(" 12"))
+            << "the renderer's thread " << thread << " left the nice of 12 it was started at: "
+            << "the sound device's thread must go back to it once it runs";
+    }
+    EXPECT_EQ(encoderNice, "12") << "the encoder must run at the renderer's nice";
+}
 
 // ffprobe's answers for a stream, key=value lines.
 std::map<std::string, std::string> probe(const fs::path& file, const std::string& stream) {
