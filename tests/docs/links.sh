@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# Checks that every relative link in the README and the pages of docs/ names a file or folder that
+# exists and, after a "#", a heading of that page, with the anchors GitHub gives headings. Links
+# with a scheme (https:, mailto:) are left alone, and so is whatever is inside code. Prints each
+# broken link with its file and line; needs no network and takes well under a second.
+# Usage: tests/docs/links.sh [FILE.md...]   (by default README.md and docs/*.md of this checkout)
+set -euo pipefail
+# Lower case and letters are Unicode's in this locale, as in GitHub's anchors.
+export LC_ALL=C.UTF-8
+
+if (($# == 0)); then
+    cd "$(dirname "$(readlink -f "$0")")/../.."
+    set -- README.md docs/*.md
+fi
+
+# The patterns, kept in variables as bash wants them.
+linkInText='^(.*)!?\[([^]]*)\]\([^)]*\)(.*)$'
+tagInText='^(.*)<[^>]*>(.*)$'
+heading='^ {0,3}#{1,6}[[:space:]]+'
+angledLink='\]\(<([^>]*)>[^)]*\)(.*)$'
+plainLink='\]\(([^)[:space:]]*)[^)]*\)(.*)$'
+definition='^ {0,3}\[[^]]+\]:[[:space:]]+<?([^>[:space:]]+)'
+htmlAddress='(href|src)="([^"]*)"(.*)$'
+scheme='^[[:alpha:]][[:alnum:]+.-]*:'
+lineAnchor='^L[0-9]+(-L[0-9]+)?$'
+
+# anchorOf TEXT: the anchor GitHub makes of a heading's text: what the reader sees of it (a
+# link's text, code without its backticks, no tags), in lower case, with everything but letters,
+# digits, "_", "-" and spaces taken out and each space made a "-".
+anchorOf() {
+    local text=$1
+    while [[ "$text" =~ $linkInText ]]; do
+        text="${BASH_REMATCH[1]}${BASH_REMATCH[2]}${BASH_REMATCH[3]}"
+    done
+    while [[ "$text" =~ $tagInText ]]; do
+        text="${BASH_REMATCH[1]}${BASH_REMATCH[2]}"
+    done
+    text=${text,,}
+    text=${text//[^[:alnum:]_ -]/}
+    echo "${text// /-}"
+}
+
+# The lines of FILE that are not code, each as "NUMBER<tab>TEXT", with code spans taken out:
+# fenced blocks, blocks indented by four spaces after a blank line, and `spans`.
+proseOf() {
+    awk '
+        /^ ? ? ?(```|~~~)/ { fenced = !fenced; print NR "\t"; blank = 0; next }
+        fenced { print NR "\t"; next }
+        /^(    |\t)/ && (blank || indented) { indented = 1; print NR "\t"; next }
+        { indented = 0; blank = ($0 ~ /^[ \t]*$/) }
+        { line = $0; gsub(/`[^`]*`/, "", line); print NR "\t" line }
+    ' "$1"
+}
+
+# Puts the anchors of the headings of FILE in anchorCache[FILE], one a line; a repeated one gets
+# "-1", "-2", … as on GitHub.
+declare -A anchorCache=()
+readAnchors() {
+    local file=$1 number line anchor
+    if [[ -z "${anchorCache[$file]+set}" ]]; then
+        local -A seen=()
+        local list=""
+        while IFS=$'\t' read -r number line; do
+            [[ "$line" =~ $heading ]] || continue
+            # The heading's own text, code spans included: without the backticks and the hashes.
+            line=$(sed -n "${number}p" "$file" | sed -E 's/^ {0,3}#{1,6}[[:space:]]+//; s/[[:space:]]+#+[[:space:]]*$//; s/`//g')
+            anchor=$(anchorOf "$line")
+            if [[ -n "${seen[$anchor]+set}" ]]; then
+                seen[$anchor]=$((seen[$anchor] + 1))
+                anchor="$anchor-${seen[$anchor]}"
+            else
+                seen[$anchor]=0
+            fi
+            list+="$anchor"$'\n'
+        done < <(proseOf "$file")
+        anchorCache[$file]=$list
+    fi
+}
+
+broken=0
+links=0
+report() {
+    echo "$1:$2: broken link '$3': $4" >&2
+    broken=$((broken + 1))
+}
+
+for file in "$@"; do
+    [[ -f "$file" ]] || {
+        echo "$file: no such file to check" >&2
+        broken=$((broken + 1))
+        continue
+    }
+    folder=$(dirname "$file")
+    while IFS=$'\t' read -r number line; do
+        targets=()
+        rest=$line
+        # Inline links and pictures: ](target) or ](target "title") or ](<target>).
+        while [[ "$rest" =~ $angledLink || "$rest" =~ $plainLink ]]; do
+            targets+=("${BASH_REMATCH[1]}")
+            rest=${BASH_REMATCH[2]}
+        done
+        # Reference definitions, and the addresses of HTML tags.
+        if [[ "$line" =~ $definition ]]; then
+            targets+=("${BASH_REMATCH[1]}")
+        fi
+        rest=$line
+        while [[ "$rest" =~ $htmlAddress ]]; do
+            targets+=("${BASH_REMATCH[2]}")
+            rest=${BASH_REMATCH[3]}
+        done
+        for target in "${targets[@]}"; do
+            [[ "$target" =~ $scheme || "$target" == //* ]] && continue
+            links=$((links + 1))
+            path=${target%%#*}
+            anchor=""
+            [[ "$target" == *"#"* ]] && anchor=${target#*#}
+            path=${path//%20/ }
+            if [[ -z "$path" ]]; then
+                resolved=$file
+            elif [[ "$path" == /* ]]; then
+                report "$file" "$number" "$target" "an absolute path; links must be relative"
+                continue
+            else
+                resolved="$folder/$path"
+            fi
+            if [[ ! -e "$resolved" ]]; then
+                report "$file" "$number" "$target" "no file or folder $resolved"
+                continue
+            fi
+            [[ -n "$anchor" ]] || continue
+            if [[ "$resolved" != *.md ]]; then
+                [[ "$anchor" =~ $lineAnchor ]] ||
+                    report "$file" "$number" "$target" "an anchor in $resolved, which has no headings"
+                continue
+            fi
+            readAnchors "$resolved"
+            grep -qxF -- "$anchor" <<<"${anchorCache[$resolved]}" ||
+                report "$file" "$number" "$target" "no heading in $resolved has the anchor #$anchor"
+        done
+    done < <(proseOf "$file")
+done
+
+if ((broken > 0)); then
+    echo "links: $broken broken of $links relative links in $# files" >&2
+    exit 1
+fi
+echo "links: all $links relative links in $# files name what exists"
