@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Checks that every relative link in the README and the pages of docs/ names a file or folder that
 # exists and, after a "#", a heading of that page, with the anchors GitHub gives headings. Links
-# with a scheme (https:, mailto:) are left alone, and so is whatever is inside code. Prints each
-# broken link with its file and line; needs no network and takes well under a second.
-# Usage: tests/docs/links.sh [FILE.md...]   (by default README.md and docs/*.md of this checkout)
+# with a scheme (https:, mailto:) are left alone, and so is whatever is inside code. Then the
+# paths that code names in the repository's own folders (`scripts/test.sh`, `bash
+# tests/web/run.sh`, `src/lifecycle.*`), in code spans and code blocks, from the current folder: a
+# file moved or renamed leaves them behind. Prints each broken link and path with its file and line; needs no network and takes
+# about a second.
+# Usage: tests/docs/links.sh [FILE.md...]   (by default README.md and docs/*.md of this checkout,
+#        from its top folder)
 set -euo pipefail
 # Lower case and letters are Unicode's in this locale, as in GitHub's anchors.
 export LC_ALL=C.UTF-8
@@ -52,6 +56,31 @@ proseOf() {
     ' "$1"
 }
 
+# The code of FILE, each as "NUMBER<tab>CODE": every line of a code block, and every code span.
+spansOf() {
+    awk '
+        /^ ? ? ?(```|~~~)/ { fenced = !fenced; blank = 0; next }
+        fenced { print NR "\t" $0; next }
+        /^(    |\t)/ && (blank || indented) { indented = 1; print NR "\t" $0; next }
+        { indented = 0; blank = ($0 ~ /^[ \t]*$/) }
+        {
+            line = $0
+            while (match(line, /`[^`]*`/)) {
+                print NR "\t" substr(line, RSTART + 1, RLENGTH - 2)
+                line = substr(line, RSTART + RLENGTH)
+            }
+        }
+    ' "$1"
+}
+
+# The repository's own top folders, which a path in a code span may start with: not the builds'.
+declare -A topFolders=()
+for folder in */ .[!.]*/; do
+    folder=${folder%/}
+    [[ -d "$folder" && "$folder" != build* && "$folder" != .git && "$folder" != dist ]] &&
+        topFolders[$folder]=1
+done
+
 # Puts the anchors of the headings of FILE in anchorCache[FILE], one a line; a repeated one gets
 # "-1", "-2", … as on GitHub.
 declare -A anchorCache=()
@@ -79,8 +108,9 @@ readAnchors() {
 
 broken=0
 links=0
+# report FILE LINE WHAT TARGET REASON, WHAT a link or a path.
 report() {
-    echo "$1:$2: broken link '$3': $4" >&2
+    echo "$1:$2: broken $3 '$4': $5" >&2
     broken=$((broken + 1))
 }
 
@@ -118,30 +148,47 @@ for file in "$@"; do
             if [[ -z "$path" ]]; then
                 resolved=$file
             elif [[ "$path" == /* ]]; then
-                report "$file" "$number" "$target" "an absolute path; links must be relative"
+                report "$file" "$number" link "$target" "an absolute path; links must be relative"
                 continue
             else
                 resolved="$folder/$path"
             fi
             if [[ ! -e "$resolved" ]]; then
-                report "$file" "$number" "$target" "no file or folder $resolved"
+                report "$file" "$number" link "$target" "no file or folder $resolved"
                 continue
             fi
             [[ -n "$anchor" ]] || continue
             if [[ "$resolved" != *.md ]]; then
                 [[ "$anchor" =~ $lineAnchor ]] ||
-                    report "$file" "$number" "$target" "an anchor in $resolved, which has no headings"
+                    report "$file" "$number" link "$target" "an anchor in $resolved, which has no headings"
                 continue
             fi
             readAnchors "$resolved"
             grep -qxF -- "$anchor" <<<"${anchorCache[$resolved]}" ||
-                report "$file" "$number" "$target" "no heading in $resolved has the anchor #$anchor"
+                report "$file" "$number" link "$target" "no heading in $resolved has the anchor #$anchor"
         done
     done < <(proseOf "$file")
 done
 
+paths=0
+for file in "$@"; do
+    [[ -f "$file" ]] || continue
+    while IFS=$'\t' read -r number span; do
+        read -r -a words <<<"$span"
+        for word in "${words[@]}"; do
+            word=${word%[,;:.)]}
+            [[ "$word" == [!/]*/* && -n "${topFolders[${word%%/*}]+set}" ]] || continue
+            # Brace lists, elisions and npm's folders are not paths of the repository itself.
+            [[ "$word" == *'{'* || "$word" == *…* || "$word" == *node_modules* ]] && continue
+            paths=$((paths + 1))
+            compgen -G "$word" >/dev/null ||
+                report "$file" "$number" path "$word" "no file of the repository is there"
+        done
+    done < <(spansOf "$file")
+done
+
 if ((broken > 0)); then
-    echo "links: $broken broken of $links relative links in $# files" >&2
+    echo "links: $broken broken of $links relative links and $paths paths in code in $# files" >&2
     exit 1
 fi
-echo "links: all $links relative links in $# files name what exists"
+echo "links: all $links relative links and $paths paths in code in $# files name what exists"

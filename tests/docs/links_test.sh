@@ -25,6 +25,8 @@ cat >"$work/target.md" <<'EOF'
 ## Screens of 1920 × 1080, Zoë's
 EOF
 : >"$work/picture.png"
+mkdir "$work/scripts"
+: >"$work/scripts/real.sh"
 
 fence='```'
 # name | the line | "ok", or the text the report must hold
@@ -53,6 +55,15 @@ cases=(
     "a link in a code span is no link|\`[a](missing.md)\`|ok"
     "a link in an indented code block is no link|    [a](missing.md)|ok"
     "a link in a fenced code block is no link|$fence|[a](missing.md)|$fence|ok"
+    "a path in code that exists|Run \`bash scripts/real.sh --quick\`.|ok"
+    "a path in code that does not|Run \`bash scripts/moved.sh\`, then.|no file of the repository"
+    "a path in a code block that does not|    bash scripts/moved.sh|no file of the repository"
+    "a path in a fenced code block that does not|$fence|bash scripts/moved.sh|$fence|no file of the"
+    "a pattern in code that matches|\`scripts/real.*\`|ok"
+    "a pattern in code that matches nothing|\`scripts/gone*.sh\`|no file of the repository"
+    "a folder in code|\`scripts/\`|ok"
+    "a build's folder is no folder of the repository|\`build-video/video.mp4\`|ok"
+    "a path in words, not code, is not checked|scripts/moved.sh|ok"
 )
 failures=0
 for row in "${cases[@]}"; do
@@ -67,7 +78,7 @@ for row in "${cases[@]}"; do
         printf '%s\n' "${fields[@]:1:${#fields[@]}-2}"
     } >"$work/page.md"
     status=0
-    bash "$here/links.sh" "$work/page.md" >"$work/out" 2>&1 || status=$?
+    (cd "$work" && bash "$here/links.sh" page.md) >"$work/out" 2>&1 || status=$?
     if [[ "$expected" == ok ]]; then
         if ((status == 0)); then
             echo "ok: $name"
@@ -76,8 +87,8 @@ for row in "${cases[@]}"; do
         problem="the check refused it"
     elif ((status == 0)); then
         problem="the check passed it"
-    elif ! grep -qF "$work/page.md:5: broken link" "$work/out"; then
-        problem="the report does not name page.md, line 5"
+    elif ! grep -qE "^page.md:(5|6): broken " "$work/out"; then
+        problem="the report does not name page.md and the line"
     elif ! grep -qF -- "$expected" "$work/out"; then
         problem="the report does not say '$expected'"
     else
