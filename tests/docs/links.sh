@@ -44,36 +44,49 @@ anchorOf() {
     echo "${text// /-}"
 }
 
-# The lines of FILE that are not code, each as "NUMBER<tab>TEXT", with code spans taken out:
-# fenced blocks, blocks indented by four spaces after a blank line, and `spans`.
-proseOf() {
+# FILE split into its prose and its code, each record "P<tab>NUMBER<tab>PROSE" for every line, the
+# line without its code, or "C<tab>NUMBER<tab>CODE" for a line of a code block or a code span (one
+# that goes on over the next lines of its paragraph is one record, at its last line). A code
+# block is fenced, or indented by four spaces after a blank line.
+splitCode() {
     awk '
-        /^ ? ? ?(```|~~~)/ { fenced = !fenced; print NR "\t"; blank = 0; next }
-        fenced { print NR "\t"; next }
-        /^(    |\t)/ && (blank || indented) { indented = 1; print NR "\t"; next }
+        function out(kind, text) { print kind "\t" NR "\t" text }
+        /^ ? ? ?(```|~~~)/ { fenced = !fenced; blank = 0; out("P", ""); next }
+        fenced { out("P", ""); out("C", $0); next }
+        /^(    |\t)/ && (blank || indented) && !inSpan {
+            indented = 1; out("P", ""); out("C", $0); next
+        }
         { indented = 0; blank = ($0 ~ /^[ \t]*$/) }
-        { line = $0; gsub(/`[^`]*`/, "", line); print NR "\t" line }
-    ' "$1"
-}
-
-# The code of FILE, each as "NUMBER<tab>CODE": every line of a code block, and every code span.
-spansOf() {
-    awk '
-        /^ ? ? ?(```|~~~)/ { fenced = !fenced; blank = 0; next }
-        fenced { print NR "\t" $0; next }
-        /^(    |\t)/ && (blank || indented) { indented = 1; print NR "\t" $0; next }
-        { indented = 0; blank = ($0 ~ /^[ \t]*$/) }
+        blank { inSpan = 0; out("P", ""); next }
         {
-            line = $0
-            while (match(line, /`[^`]*`/)) {
-                print NR "\t" substr(line, RSTART + 1, RLENGTH - 2)
-                line = substr(line, RSTART + RLENGTH)
+            line = $0; prose = ""
+            while (line != "") {
+                at = index(line, "`")
+                if (at == 0) {
+                    if (inSpan) span = span line; else prose = prose line
+                    line = ""
+                } else if (inSpan) {
+                    out("C", span substr(line, 1, at - 1)); inSpan = 0
+                    line = substr(line, at + 1)
+                } else {
+                    prose = prose substr(line, 1, at - 1); inSpan = 1; span = ""
+                    line = substr(line, at + 1)
+                }
             }
+            if (inSpan) span = span " "
+            out("P", prose)
         }
     ' "$1"
 }
+# The prose of FILE, "NUMBER<tab>PROSE" a line, and its code, "NUMBER<tab>CODE" a record.
+proseOf() {
+    splitCode "$1" | sed -n 's/^P\t//p'
+}
+codeOf() {
+    splitCode "$1" | sed -n 's/^C\t//p'
+}
 
-# The repository's own top folders, which a path in a code span may start with: not the builds'.
+# The repository's own top folders, which a path in code may start with: not the builds'.
 declare -A topFolders=()
 for folder in */ .[!.]*/; do
     folder=${folder%/}
@@ -184,7 +197,7 @@ for file in "$@"; do
             compgen -G "$word" >/dev/null ||
                 report "$file" "$number" path "$word" "no file of the repository is there"
         done
-    done < <(spansOf "$file")
+    done < <(codeOf "$file")
 done
 
 if ((broken > 0)); then

@@ -64,6 +64,9 @@ cases=(
     "a folder in code|\`scripts/\`|ok"
     "a build's folder is no folder of the repository|\`build-video/video.mp4\`|ok"
     "a path in words, not code, is not checked|scripts/moved.sh|ok"
+    "a path in a code span over two lines|Run \`bash|scripts/moved.sh\` now.|no file of the repository"
+    "a link in a code span over two lines is no link|Some \`code|[a](missing.md)\` here.|ok"
+    "a blank line ends a code span left open|An open \`span||[a](missing.md)|no file or folder"
 )
 failures=0
 for row in "${cases[@]}"; do
@@ -87,7 +90,7 @@ for row in "${cases[@]}"; do
         problem="the check refused it"
     elif ((status == 0)); then
         problem="the check passed it"
-    elif ! grep -qE "^page.md:(5|6): broken " "$work/out"; then
+    elif ! grep -qE "^page.md:[5-7]: broken " "$work/out"; then
         problem="the report does not name page.md and the line"
     elif ! grep -qF -- "$expected" "$work/out"; then
         problem="the report does not say '$expected'"
