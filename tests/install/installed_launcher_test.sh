@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs into a throw-away prefix and starts the installed launcher from elsewhere, the way a
-# desktop menu does; each start must reach the window and end with status 0 on Escape.
-# Usage: installed_launcher_test.sh BUILD_DIR WORK_DIR   (needs DISPLAY and xdotool)
+# desktop menu does; each start must reach the window and end with status 0 on Escape. First, the
+# launcher's own options, which must answer without starting the intro.
+# Usage: installed_launcher_test.sh BUILD_DIR WORK_DIR PROJECT_VERSION   (needs DISPLAY, xdotool)
 set -euo pipefail
 build=$1
 work=$2
+version=$3
 
 here=$(dirname "$(readlink -f "$0")")
 source "$here/installed_tree.sh"
@@ -30,6 +32,53 @@ icon=$(sed -n 's/^Icon=//p' "$desktop")
 read -r -a menuCommand <<<"$exec"
 [[ -x "$prefix/bin/${menuCommand[0]}" ]] || fail "Exec=$exec does not start the installed launcher"
 [[ -f "$prefix/share/icons/hicolor/48x48/apps/$icon.png" ]] || fail "Icon=$icon is not installed"
+
+# The launcher's options, each started with no display and no sound driver named: an intro
+# started by mistake would end with a "panic: " report and status 2, where an answer of the
+# launcher's own comes at once with 0 and nothing on standard error. Other words go to the intro,
+# which then shows that it ran by that report. Each row: name | expected status | a line that
+# standard output must hold (or "-" for none at all) | a text standard error must hold (or "-"
+# for none at all) | the arguments.
+optionCases=(
+    "--help answers and starts nothing|0|Usage: marsh-waltz [--from-menu]|-|--help"
+    "--help names the manual page|0|The manual page: man marsh-waltz|-|--help"
+    "--version gives the name and the project's version|0|marsh-waltz $version|-|--version"
+    "--help after --from-menu only answers|0|Usage: marsh-waltz [--from-menu]|-|--from-menu|--help"
+    "an unknown option is refused, named|2|-|marsh-waltz: unknown option '--full'|--full"
+    "an unknown short option is refused, named|2|-|marsh-waltz: unknown option '-f'|-f"
+    "an unknown option after a word is refused too|2|-|unknown option '--verbose'|word|--verbose"
+    "a word that is no option goes on to the intro|2|-|panic: no display could be opened|word"
+    "after -- even --help goes on to the intro|2|-|panic: no display could be opened|--|--help"
+)
+optionFailures=0
+for row in "${optionCases[@]}"; do
+    IFS='|' read -r -a fields <<<"$row"
+    name=${fields[0]} expected=${fields[1]} wantOut=${fields[2]} wantErr=${fields[3]}
+    status=0
+    (cd "$work" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u SDL_AUDIODRIVER \
+        timeout 20 "$prefix/bin/marsh-waltz" "${fields[@]:4}" >"$work/stdout" 2>"$work/stderr") ||
+        status=$?
+    problems=()
+    [[ "$status" == "$expected" ]] || problems+=("status $status, not $expected")
+    if [[ "$wantOut" == - ]]; then
+        [[ ! -s "$work/stdout" ]] || problems+=("standard output is not empty")
+    else
+        grep -qxF -- "$wantOut" "$work/stdout" || problems+=("standard output lacks '$wantOut'")
+    fi
+    if [[ "$wantErr" == - ]]; then
+        [[ ! -s "$work/stderr" ]] || problems+=("standard error is not empty")
+    else
+        grep -qF -- "$wantErr" "$work/stderr" || problems+=("standard error lacks '$wantErr'")
+    fi
+    if ((${#problems[@]} == 0)); then
+        echo "ok: $name"
+    else
+        echo "FAIL: $name: ${problems[*]}; standard output, then standard error:" >&2
+        cat "$work/stdout" "$work/stderr" >&2
+        optionFailures=$((optionFailures + 1))
+    fi
+done
+((optionFailures == 0)) || fail "$optionFailures of the launcher's option cases failed"
 
 # The intro's window, whether PID is the intro or the launcher of a menu start, its parent.
 windowOf() {
