@@ -23,6 +23,7 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -348,38 +349,47 @@ TEST(NicedVideo, KeepsEveryThreadAndTheEncoderAtTheNiceItWasStartedWith) {
     const Child renderer = start({"nice", "-n", "12", Video, "--seconds", "1", "--lossless",
                                   "--output", (folder.path() / "niced.mkv").string()},
                                  SourceRoot, folder.path());
-    // Once the encoder runs, the sound is mixed whole and the device has been given its thread.
+    // While the encoder runs, the sound is mixed whole and the device has been given its thread.
     // The encoder writes the temporary file, which only its command line names.
-    std::vector<pid_t> encoders;
-    std::vector<std::string> threads;
+    int samples = 0;
+    std::set<std::string> strays;
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(secondsLeft() / 2);
-    while (encoders.empty() && std::chrono::steady_clock::now() < deadline &&
-           !hasEnded(renderer.pid)) {
+    while (std::chrono::steady_clock::now() < deadline && !hasEnded(renderer.pid)) {
         std::this_thread::sleep_for(20ms);
-        encoders = processesMentioning("/.niced.mkv.");
-        threads = threadNices(renderer.pid);
-    }
-    ASSERT_FALSE(encoders.empty()) << "the renderer never started its encoder:\n"
-                                   << finish(renderer, 30).standardError;
-    std::string encoderNice;
-    try {
-        encoderNice =
-            std::to_string(niceOf(readWhole("/proc/" + std::to_string(encoders[0]) + "/stat")));
-    } catch (const std::exception&) {
-        encoderNice = "12";  // the encoder has already ended
+        const std::vector<pid_t> encoders = processesMentioning("/.niced.mkv.");
+        const std::vector<std::string> threads = threadNices(renderer.pid);
+        if (encoders.empty() ||
+            std::none_of(threads.begin(), threads.end(),
+                         [](const auto& thread) { return thread.starts_with("SDLAudio"); })) {
+            continue;  // not yet encoding, or already ending
+        }
+        ++samples;
+        for (const std::string& thread : threads) {
+            if (!thread.ends_with(" 12")) {
+                strays.insert("the renderer's thread " + thread);
+            }
+        }
+        for (const pid_t encoder : encoders) {
+            try {
+                const int nice = niceOf(readWhole("/proc/" + std::to_string(encoder) + "/stat"));
+                if (nice != 12) {
+                    strays.insert("the encoder at " + std::to_string(nice));
+                }
+            } catch (const std::exception&) {
+                // It has ended meanwhile.
+            }
+        }
     }
     const Ended ended = finish(renderer, 60);
     EXPECT_EQ(ended.status, 0) << ended.standardError;
-    EXPECT_TRUE(std::any_of(threads.begin(), threads.end(), [](const std::string& thread) {
-        return thread.starts_with("SDLAudio");
-    })) << "no sound device thread seen; SDL names it SDLAudioP…, has that changed?";
-    for (const std::string& thread : threads) {
-        EXPECT_TRUE(thread.ends_with(" 12"))
-            << "the renderer's thread " << thread << " left the nice of 12 it was started at: "
-            << "the sound device's thread must go back to it once it runs";
+    EXPECT_GT(samples, 0) << "the renderer was never seen encoding with its sound device's thread "
+                             "(SDL names it SDLAudioP…): has that changed?";
+    for (const std::string& stray : strays) {
+        ADD_FAILURE()
+            << stray << " left the nice of 12 the render was started at: the sound "
+            << "device's thread must go back to it once it runs, and the encoder inherits it";
     }
-    EXPECT_EQ(encoderNice, "12") << "the encoder must run at the renderer's nice";
 }
 
 // ffprobe's answers for a stream, key=value lines.
