@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "expect_answer.hpp"
 #include "intro_process.hpp"
 #include "saver_options.hpp"
 #include "temporary_folder.hpp"
@@ -153,20 +154,7 @@ TEST_P(HackQuestions, AnswerWithoutAWindowOrASoundDevice) {
 
     ASSERT_TRUE(ended.finished) << "the hack did not answer within 20 s and was killed";
     EXPECT_EQ(ended.exitStatus, c.status) << ended.standardError;
-    if (c.outputStart.empty()) {
-        EXPECT_EQ(ended.standardOutput, "") << "an error goes to standard error alone";
-    } else {
-        EXPECT_TRUE(ended.standardOutput.starts_with(c.outputStart))
-            << "standard output should start with \"" << c.outputStart << "\", but it is:\n"
-            << ended.standardOutput;
-    }
-    if (c.errorHolds.empty()) {
-        EXPECT_EQ(ended.standardError, "");
-    } else {
-        EXPECT_NE(ended.standardError.find(c.errorHolds), std::string::npos)
-            << "standard error should name " << c.errorHolds << ":\n"
-            << ended.standardError;
-    }
+    expectAnswer(ended.standardOutput, ended.standardError, c.outputStart, c.errorHolds);
     EXPECT_FALSE(std::filesystem::exists(sound))
         << "a sound device was opened; look at where main answers the options";
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "expect_answer.hpp"
 #include "temporary_folder.hpp"
 #include "video_process.hpp"
 
@@ -33,20 +34,7 @@ TEST_P(VideoOptions, AnswerAtOnceWithoutSettingUpAndAnUnknownOneIsNamed) {
         finish(start(command, folder.path(), logs.path(), {{"DISPLAY", std::nullopt}}), 20);
 
     EXPECT_EQ(ended.status, c.status) << ended.standardError;
-    if (c.outputStart.empty()) {
-        EXPECT_EQ(ended.standardOutput, "") << "an error goes to standard error alone";
-    } else {
-        EXPECT_TRUE(ended.standardOutput.starts_with(c.outputStart))
-            << "standard output should start with \"" << c.outputStart << "\", but it is:\n"
-            << ended.standardOutput;
-    }
-    if (c.errorHolds.empty()) {
-        EXPECT_EQ(ended.standardError, "");
-    } else {
-        EXPECT_NE(ended.standardError.find(c.errorHolds), std::string::npos)
-            << "standard error should name " << c.errorHolds << ":\n"
-            << ended.standardError;
-    }
+    expectAnswer(ended.standardOutput, ended.standardError, c.outputStart, c.errorHolds);
     EXPECT_TRUE(std::filesystem::is_empty(folder.path()))
         << "nothing may be written for a question; look at where main answers the options";
 }
