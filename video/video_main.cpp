@@ -58,9 +58,6 @@ void printUsage(std::FILE* stream) {
 enum class Kind { Mp4, Lossless, SoundOnly };
 
 struct Options {
-    // Asked for its usage or its version: nothing else is read, nothing is rendered.
-    bool help = false;
-    bool version = false;
     std::optional<std::int64_t> frames;
     Kind kind = Kind::Mp4;
     std::filesystem::path output;
@@ -72,14 +69,6 @@ std::optional<Options> parse(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (argument == "--help" || argument == "-h") {
-            options.help = true;
-            return options;
-        }
-        if (argument == "--version") {
-            options.version = true;
-            return options;
-        }
         if (argument == "--seconds" && hasValue) {
             char* end = nullptr;
             const double seconds = std::strtod(argv[++i], &end);
@@ -114,6 +103,22 @@ std::optional<Options> parse(int argc, char** argv) {
     return options;
 }
 
+enum class Question { None, Help, Version };
+
+// --help or --version, wherever they stand: answered before any other option is read, and
+// nothing is rendered.
+Question questionAsked(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            return Question::Help;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            return Question::Version;
+        }
+    }
+    return Question::None;
+}
+
 // Answers the benchmark's question, which renders nothing: what ffmpeg is asked to do with the
 // frames, one argument a line. False for anything else.
 bool answered(int argc, char** argv) {
@@ -142,18 +147,20 @@ int main(int argc, char** argv) {
     if (answered(argc, argv)) {
         return 0;
     }
+    switch (questionAsked(argc, argv)) {
+        case Question::Help:
+            printUsage(stdout);
+            return 0;
+        case Question::Version:
+            std::puts("marsh-waltz-video " MARSH_WALTZ_VERSION);
+            return 0;
+        case Question::None:
+            break;
+    }
     const std::optional<Options> options = parse(argc, argv);
     if (!options) {
         printUsage(stderr);
         return ExitUsage;
-    }
-    if (options->help) {
-        printUsage(stdout);
-        return 0;
-    }
-    if (options->version) {
-        std::puts("marsh-waltz-video " MARSH_WALTZ_VERSION);
-        return 0;
     }
     // Nothing is shown: any video driver will do where none is chosen, the display-less one first.
     setenv("SDL_VIDEODRIVER", "dummy", 0);

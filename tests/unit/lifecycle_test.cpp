@@ -173,14 +173,14 @@ TEST_F(Lifecycle, TheEditionsOwnReleasesRunWithTheCoresInReverseBeforeTheReport)
         Edition edition{.setUp = {.target = Target::OffscreenSurface}};
         edition.beforeSetUp = [&](ReleaseList& releases) {
             releases.push([&] {
-                events.push_back(SDL_WasInit(0) == 0 ? "first released, SDL down"
-                                                     : "first released, SDL still up");
+                events.emplace_back(SDL_WasInit(0) == 0 ? "first released, SDL down"
+                                                        : "first released, SDL still up");
             });
         };
         edition.afterSetUp = [&](const Scene&, ReleaseList& releases) {
             releases.push([&] {
-                events.push_back(SDL_WasInit(0) != 0 ? "last released, SDL up"
-                                                     : "last released, SDL already down");
+                events.emplace_back(SDL_WasInit(0) != 0 ? "last released, SDL up"
+                                                        : "last released, SDL already down");
             });
         };
         edition.afterPass = [&](const Scene&) {
