@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "allocation_counter.hpp"
-#include "frame_loop.hpp"
+#include "frame_pass.hpp"
 #include "greeting.hpp"
 #include "texture_loader.hpp"
 #include "wave_scroller.hpp"

@@ -34,11 +34,11 @@ int main() {
     endOnHangUpAsOnTermination();
     watchXErrors();
     return runIntro({
-        .setUp = {.target = Target::FullScreenWindow,
+        .setUp = {.target = Target::FullScreenModeSwitch,
                   .afterSdlStarted = refuseInvisibleDisplay,
                   .beforeWindowShown = [](SDL_Window* window) { showWithinBound(window); }},
         // Again, in place of the handler SDL put in during set-up.
-        .afterSetUp = [](const Scene&) { watchXErrors(); },
+        .afterSetUp = [](const Scene&, ReleaseList&) { watchXErrors(); },
         .afterPass =
             [](const Scene& scene) {
                 throwOnXError(SDL_RenderGetWindow(scene.renderer));

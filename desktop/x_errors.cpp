@@ -56,6 +56,10 @@ void watchXErrors() {
     XSetErrorHandler(noteXError);
 }
 
+bool xErrorNoted() {
+    return errorNoted.load();
+}
+
 void throwOnXError(SDL_Window* window) {
     if (!errorNoted.load()) {
         return;

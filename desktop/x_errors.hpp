@@ -16,6 +16,9 @@
 // Harmless when SDL drives no X display.
 void watchXErrors();
 
+// True once an X error has been noted.
+bool xErrorNoted();
+
 // Throws a Panic that describes the first X error noted, if there was one. When the error says
 // that a window is gone, first leaves SDL able to release `window` (the intro's only window).
 void throwOnXError(SDL_Window* window);

@@ -29,12 +29,18 @@
 namespace {
 
 constexpr const char* Usage =
-    "usage: marsh-waltz-saver [--window | --root | --window-id ID] [--music]\n"
+    "usage: marsh-waltz [--window | --root | --window-id ID] [--music]\n"
+    "       marsh-waltz --help | --version\n"
+    "Marsh Waltz as a screensaver hack for X11: the scene scaled into the window it is given,\n"
+    "silent unless asked. XScreenSaver, xfce4-screensaver and mate-screensaver start it.\n"
     "  --window        a window of its own (the default, for trying it)\n"
     "  --root          the root window\n"
     "  --window-id ID  the window ID, decimal or 0x hexadecimal; XSCREENSAVER_WINDOW names one\n"
     "                  the same way\n"
-    "  --music         play the waltz (silent without it)\n";
+    "  --music         play the waltz (silent without it)\n"
+    "  --help          this text\n"
+    "  --version       the name and the version\n"
+    "The manual: README.md of Marsh Waltz, \"As a screensaver\".\n";
 
 // Set by a signal; read after each pass. Lock-free, so safe in a handler.
 std::atomic<bool> endRequested{false};
@@ -110,25 +116,21 @@ void requireWindow(std::uint64_t window) {
     }
 }
 
-// The foreign window whose DestroyNotify ends the run; set once, before the first pass.
-Window watchedWindow = 0;
-bool windowDestroyed = false;
-
-// Called by SDL for each event as it is queued, on the main thread.
-int noteWindowDestroyed(void* /*unused*/, SDL_Event* event) {
-    if (event->type == SDL_SYSWMEVENT && event->syswm.msg->subsystem == SDL_SYSWM_X11) {
-        const XEvent& xEvent = event->syswm.msg->msg.x11.event;
-        if (xEvent.type == DestroyNotify && xEvent.xdestroywindow.window == watchedWindow) {
-            windowDestroyed = true;
-        }
+// True for the DestroyNotify of `window`, which SDL passes on only as a window manager's event.
+bool destroys(const SDL_Event& event, Window window) {
+    if (event.type != SDL_SYSWMEVENT || event.syswm.msg->subsystem != SDL_SYSWM_X11) {
+        return false;
     }
-    return 0;
+    const XEvent& xEvent = event.syswm.msg->msg.x11.event;
+    return xEvent.type == DestroyNotify && xEvent.xdestroywindow.window == window;
 }
 
 // SDL selects no events on a foreign window. Its connection is made to hear the window's
 // structure too: a resize then reaches the renderer (the scene follows it), and its destruction
-// reaches the watch above. The events selected before (SDL's own on the root) stay.
-void followForeignWindow(SDL_Window* window) {
+// reaches the passes as a window manager's event. The events selected before (SDL's own on the
+// root) stay. Gives the window followed, or 0 when it is gone already (the X error noted says so
+// after the first pass).
+Window followForeignWindow(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
@@ -136,13 +138,12 @@ void followForeignWindow(SDL_Window* window) {
     }
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0) {
-        return;  // gone already: the X error noted says so after the first pass
+        return 0;
     }
     XSelectInput(info.info.x11.display, info.info.x11.window,
                  attributes.your_event_mask | StructureNotifyMask);
-    watchedWindow = info.info.x11.window;
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-    SDL_AddEventWatch(noteWindowDestroyed, nullptr);
+    return info.info.x11.window;
 }
 
 }  // namespace
@@ -156,13 +157,20 @@ int main(int argc, char** argv) {
         std::fputs(Usage, stdout);
         return 0;
     }
+    if (options.version) {
+        std::puts("marsh-waltz (the Marsh Waltz screensaver hack) " MARSH_WALTZ_VERSION);
+        return 0;
+    }
     std::uint64_t window = options.window;
     if (options.error.empty() && options.place == HackPlace::Root) {
         window = rootWindow();
     }
     const bool foreign = options.place != HackPlace::OwnWindow && window != 0;
-    PassClock clock;
-    bool paceByClock = false;
+    PassPace pace;
+    // The foreign window whose DestroyNotify ends the run, once it is followed.
+    Window watchedWindow = 0;
+    bool windowDestroyed = false;
+    bool xErrorWaited = false;
 
     Edition hack;
     hack.setUp = {
@@ -173,7 +181,7 @@ int main(int argc, char** argv) {
         .music = options.music,
         .afterSdlStarted = refuseInvisibleDisplay,
     };
-    hack.beforeSetUp = [&] {
+    hack.beforeSetUp = [&](ReleaseList& /*releases*/) {
         if (!options.error.empty()) {
             throw Panic(options.error);
         }
@@ -187,26 +195,31 @@ int main(int argc, char** argv) {
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     };
-    hack.afterSetUp = [&](const Scene& scene) {
+    hack.afterSetUp = [&](const Scene& scene, ReleaseList& /*releases*/) {
         // Again, in place of the handler SDL put in during set-up.
         watchXErrors();
         if (foreign) {
-            followForeignWindow(SDL_RenderGetWindow(scene.renderer));
+            watchedWindow = followForeignWindow(SDL_RenderGetWindow(scene.renderer));
         }
-        paceByClock = !presentWaitsForRefresh(scene.renderer);
-        clock = {};
+        startPace(pace, scene.renderer);
+    };
+    hack.onEvent = [&](const SDL_Event& event) {
+        windowDestroyed = windowDestroyed || (watchedWindow != 0 && destroys(event, watchedWindow));
+        return !windowDestroyed;
     };
     hack.afterPass = [&](const Scene& scene) {
-        // Events read now, so that a window destroyed during the pass is known before its X
-        // errors are taken for a failure.
-        SDL_PumpEvents();
         if (windowDestroyed || endRequested.load()) {
             return false;
         }
-        throwOnXError(SDL_RenderGetWindow(scene.renderer));
-        if (paceByClock) {
-            waitForTick(clock);
+        // An X error waits one pass: when it comes of the window being destroyed, the window's
+        // DestroyNotify, read before it, reaches the next pass's events, and the run ends as its
+        // owner meant rather than as a failure.
+        if (xErrorNoted() && !xErrorWaited) {
+            xErrorWaited = true;
+        } else {
+            throwOnXError(SDL_RenderGetWindow(scene.renderer));
         }
+        keepPace(pace);
         return !endRequested.load();
     };
     return runIntro(hack);

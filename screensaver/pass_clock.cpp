@@ -21,3 +21,14 @@ void waitForTick(PassClock& clock) {
     }
     std::this_thread::sleep_until(clock.next);
 }
+
+void startPace(PassPace& pace, SDL_Renderer* renderer) {
+    pace.byClock = !presentWaitsForRefresh(renderer);
+    pace.clock = {};
+}
+
+void keepPace(PassPace& pace) {
+    if (pace.byClock) {
+        waitForTick(pace.clock);
+    }
+}

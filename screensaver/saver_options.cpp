@@ -55,6 +55,8 @@ HackOptions readHackOptions(const std::vector<std::string_view>& arguments,
             options.music = true;
         } else if (option == "-help" || option == "-h") {
             options.help = true;
+        } else if (option == "-version") {
+            options.version = true;
         } else {
             options.error = "unknown option " + std::string(arguments[i]) + " (--help lists them)";
             return options;

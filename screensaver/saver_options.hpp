@@ -20,6 +20,7 @@ struct HackOptions {
     std::uint64_t window = 0;  // the X window id, for GivenWindow
     bool music = false;
     bool help = false;
+    bool version = false;
     std::string error;  // set when the options cannot be used; the rest is then meaningless
 };
 

@@ -42,35 +42,29 @@ int showSettings(HWND parent) {
 // The mouse may jitter by a pixel or two by itself; a move further than this ends the show.
 constexpr int MouseSlack = 4;
 
-// What ends the full-screen show: filled in by the event watch as events arrive.
-struct ShowEnd {
-    bool requested = false;
-    bool pointerSeen = false;
-    int pointerX = 0;
-    int pointerY = 0;
-};
+// Where the pointer is on the screen.
+POINT pointerPlace() {
+    POINT place{};
+    GetCursorPos(&place);
+    return place;
+}
 
-int endOnInput(void* data, SDL_Event* event) {
-    auto& end = *static_cast<ShowEnd*>(data);
-    switch (event->type) {
+// True for the input that ends the full-screen show: a key, a click, the wheel, or the pointer
+// further than the slack from `rest`, where it was when the show started. A move that Windows
+// sends as a single event counts, as it does for Windows' own screensavers.
+bool endsTheShow(const SDL_Event& event, POINT rest) {
+    switch (event.type) {
         case SDL_KEYDOWN:
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEWHEEL:
-            end.requested = true;
-            break;
-        case SDL_MOUSEMOTION:
-            // The first position is where the pointer rests; only a move away from it counts.
-            if (!end.pointerSeen) {
-                end = {false, true, event->motion.x, event->motion.y};
-            } else if (std::abs(event->motion.x - end.pointerX) > MouseSlack ||
-                       std::abs(event->motion.y - end.pointerY) > MouseSlack) {
-                end.requested = true;
-            }
-            break;
+            return true;
+        case SDL_MOUSEMOTION: {
+            const POINT now = pointerPlace();
+            return std::abs(now.x - rest.x) > MouseSlack || std::abs(now.y - rest.y) > MouseSlack;
+        }
         default:
-            break;
+            return false;
     }
-    return 0;
 }
 
 // The preview window belongs to the settings' process, so it cannot be drawn into as SDL takes a
@@ -120,14 +114,13 @@ int main(int argc, char** argv) {
     const bool preview = request.mode == ScrMode::Preview;
     auto* const parent = windowHandle(request.window);
     HWND child = nullptr;
-    ShowEnd end;
-    PassClock clock;
-    bool paceByClock = false;
+    POINT rest{};
+    PassPace pace;
 
     Edition scr;
     scr.report = reportWhereSeen;
     scr.setUp.music = false;
-    scr.setUp.target = preview ? Target::ForeignWindow : Target::DesktopFullScreen;
+    scr.setUp.target = preview ? Target::ForeignWindow : Target::FullScreenDesktopMode;
     std::string childFailure;
     if (request.error.empty() && preview) {
         try {
@@ -137,7 +130,7 @@ int main(int argc, char** argv) {
             childFailure = failure.what();
         }
     }
-    scr.beforeSetUp = [&] {
+    scr.beforeSetUp = [&](ReleaseList& /*releases*/) {
         if (!request.error.empty()) {
             throw Panic(request.error);
         }
@@ -149,14 +142,11 @@ int main(int argc, char** argv) {
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     };
-    scr.afterSetUp = [&](const Scene& scene) {
-        if (!preview) {
-            SDL_ShowCursor(SDL_DISABLE);
-            SDL_AddEventWatch(endOnInput, &end);
-        }
-        paceByClock = !presentWaitsForRefresh(scene.renderer);
-        clock = {};
+    scr.afterSetUp = [&](const Scene& scene, ReleaseList& /*releases*/) {
+        rest = pointerPlace();
+        startPace(pace, scene.renderer);
     };
+    scr.onEvent = [&](const SDL_Event& event) { return preview || !endsTheShow(event, rest); };
     scr.afterPass = [&](const Scene& /*scene*/) {
         if (preview) {
             if (IsWindow(parent) == 0 || IsWindow(child) == 0) {
@@ -164,12 +154,7 @@ int main(int argc, char** argv) {
             }
             followParentSize(parent, child);
         }
-        if (end.requested) {
-            return false;
-        }
-        if (paceByClock) {
-            waitForTick(clock);
-        }
+        keepPace(pace);
         return true;
     };
     return runIntro(scr);

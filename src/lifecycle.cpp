@@ -11,13 +11,13 @@ void reportToStandardError(const std::string& report) {
 
 Intro::Intro(const Edition& edition) : edition(edition), msg(lowerText(GreetingText)) {
     if (edition.beforeSetUp) {
-        steps.push_back(edition.beforeSetUp);
+        steps.emplace_back([this] { this->edition.beforeSetUp(releases); });
     }
     for (SetUpStep& step : setUpSteps(releases, edition.setUp, scene)) {
         steps.push_back(std::move(step));
     }
     if (edition.afterSetUp) {
-        steps.emplace_back([this] { this->edition.afterSetUp(scene); });
+        steps.emplace_back([this] { this->edition.afterSetUp(scene, releases); });
     }
 }
 
@@ -37,7 +37,8 @@ bool runPass(Intro& intro) {
         if (intro.passes == 0) {
             intro.counters = startFrameLoop();
         }
-        const bool goOn = runFramePass(intro.scene, intro.msg, intro.counters);
+        const bool goOn =
+            runFramePass(intro.scene, intro.msg, intro.counters, intro.edition.onEvent);
         ++intro.passes;
         return intro.edition.afterPass(intro.scene) && goOn;
     });

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "frame_loop.hpp"
+#include "frame_pass.hpp"
 #include "release_list.hpp"
 #include "startup.hpp"
 
@@ -21,10 +21,15 @@ void reportToStandardError(const std::string& report);
 struct Edition {
     // Its target, and its checks inside set-up.
     SetUpChoices setUp;
-    // The first step of set-up, if given (Windows moves to its own folder here). May throw a Panic.
-    std::function<void()> beforeSetUp{};
-    // The last step of set-up, if given (the desktop takes over X errors here). May throw a Panic.
-    std::function<void(const Scene&)> afterSetUp{};
+    // The first step of set-up, if given (Windows moves to its own folder here). What it acquires
+    // it releases through the run's list, pushed there as it goes. May throw a Panic.
+    std::function<void(ReleaseList&)> beforeSetUp{};
+    // The last step of set-up, if given (the desktop takes over X errors here), with the same list.
+    // May throw a Panic.
+    std::function<void(const Scene&, ReleaseList&)> afterSetUp{};
+    // Each event a pass takes, before the pass looks at it; false ends the run after that pass, as
+    // Escape does. May throw a Panic.
+    EventHook onEvent{};
     // After each pass; false ends the run as Escape does. May throw a Panic.
     std::function<bool(const Scene&)> afterPass = [](const Scene&) { return true; };
     // Where the fatal report goes: all of it, each line ending in a line break.
@@ -33,8 +38,8 @@ struct Edition {
 
 // One run. Set-up's steps refer to its release list and scene, so it stays where it was made: on
 // the stack of a loop, or in a static for a browser that calls back after main has returned. It
-// keeps a reference to its edition, which must outlive it. Destroying it runs what is left of the
-// releases.
+// keeps a reference to its edition, which must outlive it. endIntro or failIntro runs the
+// releases; destroying a run that neither ended runs what is left of them.
 struct Intro {
     explicit Intro(const Edition& edition);
 
@@ -56,8 +61,9 @@ bool setUpDone(const Intro& intro);
 // failed; the releases pushed so far stay on the list for the fatal path.
 bool setUpNextStep(Intro& intro);
 
-// One pass (the first one starts the counters and the wave phase), then the edition's work after
-// it; false once the run is over: a quit event, Escape, or the edition's own end. Throws a Panic.
+// One pass (the first one starts the counters and the wave phase), each event shown to the edition
+// first, then the edition's work after it; false once the run is over: a quit event, Escape, or
+// the edition's own end. Throws a Panic.
 bool runPass(Intro& intro);
 
 // The normal end: every release runs, last acquired first.

@@ -1,5 +1,6 @@
-// What set-up acquired, undone in reverse: each successful step pushes its release, and the whole
-// list runs once, last pushed first, when the list goes out of scope (normal end or fatal path).
+// What set-up acquired, undone in reverse: each successful step pushes its release, and the
+// lifecycle runs the whole list once, last pushed first, at the normal end or on the fatal path
+// (before the report). A list that goes out of scope runs whatever is still on it.
 #pragma once
 
 #include <functional>

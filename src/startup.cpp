@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "constants.hpp"
-#include "frame_loop.hpp"
+#include "frame_pass.hpp"
 #include "mix_format.hpp"
 #include "panic.hpp"
 #include "resource_file.hpp"
@@ -42,13 +42,13 @@ SDL_Point windowSizeForTheSwitch() {
 // limit.
 std::pair<SDL_Point, Uint32> windowShape(Target target) {
     switch (target) {
-        case Target::FullScreenWindow:
+        case Target::FullScreenModeSwitch:
             return {windowSizeForTheSwitch(), SDL_WINDOW_HIDDEN};
         case Target::ResizableWindow:
             return {{ScreenWidth / 2, ScreenHeight / 2}, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE};
-        case Target::DesktopFullScreen:
+        case Target::FullScreenDesktopMode:
             return {{ScreenWidth, ScreenHeight}, SDL_WINDOW_SHOWN | SDL_WINDOW_FULLSCREEN_DESKTOP};
-        case Target::Window:
+        case Target::BrowserCanvas:
             // In a browser there is no mode switch: the canvas keeps 1920 x 1080 and the page
             // scales it. Made for OpenGL at once: the renderer would otherwise make it again,
             // sizing the canvas, and so its WebGL drawing buffer, four more times.
@@ -123,6 +123,16 @@ SDL_Renderer* openOffscreenSurface(ReleaseList& releases, SDL_Surface*& surface)
         releases.push([renderer] { SDL_DestroyRenderer(renderer); });
         return renderer;
     });
+}
+
+// Over the full-screen scene the pointer only stands in the way. It is given back before the
+// window goes, at the end and on the fatal path alike.
+void hidePointer(ReleaseList& releases, Target target) {
+    if (target != Target::FullScreenModeSwitch && target != Target::FullScreenDesktopMode) {
+        return;
+    }
+    SDL_ShowCursor(SDL_DISABLE);
+    releases.push([] { SDL_ShowCursor(SDL_ENABLE); });
 }
 
 SDL_Texture* loadPicture(ReleaseList& releases, SDL_Renderer* renderer, const char* path,
@@ -205,9 +215,10 @@ std::vector<SetUpStep> setUpSteps(ReleaseList& releases, const SetUpChoices& cho
         [&releases, &scene, choices, between] {
             if (between->window) {
                 scene.renderer = openRenderer(releases, between->window);
-                if (choices.target == Target::FullScreenWindow) {
+                if (choices.target == Target::FullScreenModeSwitch) {
                     showWindow(between->window, choices);
                 }
+                hidePointer(releases, choices.target);
             }
             // Nearest, whatever the environment asks: the stretched background stays sharp at
             // 1920 x 1080, and scaled pixel art keeps hard edges and its own colours. Read when

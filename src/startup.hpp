@@ -11,10 +11,11 @@
 
 // Where the scene is drawn; each edition picks its own.
 enum class Target {
-    // The desktop and Windows: a window switched to 1920 x 1080 full screen, paced by vsync.
-    FullScreenWindow,
+    // The desktop and Windows: a window full screen with the display switched to 1920 x 1080,
+    // paced by vsync, the pointer hidden.
+    FullScreenModeSwitch,
     // The browser: a 1920 x 1080 canvas that the page itself scales and takes full screen for.
-    Window,
+    BrowserCanvas,
     // The video: SDL's software renderer on a 1920 x 1080 surface in memory, no window, no vsync,
     // so that passes run as fast as they are drawn.
     OffscreenSurface,
@@ -24,12 +25,13 @@ enum class Target {
     ForeignWindow,
     // The screensaver tried by hand: a window of its own at half the scene's size, resizable.
     ResizableWindow,
-    // The Windows screensaver: full screen at the desktop's own mode, never switching it.
-    DesktopFullScreen,
+    // The Windows screensaver: as FullScreenModeSwitch, but at the desktop's own mode, never
+    // switching it.
+    FullScreenDesktopMode,
 };
 
 struct SetUpChoices {
-    Target target = Target::FullScreenWindow;
+    Target target = Target::FullScreenModeSwitch;
     // The native handle of the foreign window (an X Window id, an HWND), for ForeignWindow.
     const void* foreignWindow = nullptr;
     // False: no audio device, no mixer, no music (the screensaver is silent unless asked).

@@ -12,7 +12,7 @@ namespace {
 
 // SDL_image's PNG reader ignores short reads, so a file cut inside some chunks leaves libpng
 // re-reading stale bytes for ever. Reading zeros past the end turns that into a decoding error,
-// which then takes the ordinary fatal path. Complete files read exactly as before.
+// which then takes the ordinary fatal path. A complete file reads as it is.
 SDL_RWops* fileOf(SDL_RWops* padded) {
     return static_cast<SDL_RWops*>(padded->hidden.unknown.data1);
 }

@@ -379,10 +379,6 @@ void Encoder::abort() {
         waitFor(process);
         process = -1;
     }
-    for (const EncodedFile& file : files) {
-        std::error_code ignored;
-        std::filesystem::remove(temporaryNameFor(file.output), ignored);
-    }
 }
 
 void writeWhole(const std::filesystem::path& output, std::span<const std::uint8_t> bytes) {
@@ -393,15 +389,12 @@ void writeWhole(const std::filesystem::path& output, std::span<const std::uint8_
                    static_cast<std::streamsize>(bytes.size()));
         file.close();
         if (!file) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
             throw Panic("cannot write " + temporary.string());
         }
     }
     std::error_code error;
     std::filesystem::rename(temporary, output, error);
     if (error) {
-        std::filesystem::remove(temporary, error);
         throw Panic("cannot rename " + temporary.string() + " to " + output.string());
     }
 }

@@ -1,6 +1,7 @@
 // The encoder: Debian's ffmpeg program, run as a child process (never linked), takes raw frames on
 // a pipe and the sound from memory, and writes the file under a temporary name beside the final
-// one. Only a complete file is renamed to the final name; anything else is removed.
+// one. Only a complete file is renamed to the final name; the caller, which claimed the temporary
+// file, removes anything else.
 #pragma once
 
 #include <sys/types.h>
@@ -42,7 +43,8 @@ std::filesystem::path temporaryNameFor(const std::filesystem::path& output);
 void checkFfmpeg();
 
 // Creates the temporary file, so that an output folder that cannot be written to is found before
-// anything is drawn. Throws a Panic naming the folder.
+// anything is drawn. Throws a Panic naming the folder. Removing it, unless it was renamed, is the
+// caller's.
 void claimTemporaryFile(const std::filesystem::path& output);
 
 struct Encoder {
@@ -59,7 +61,7 @@ struct Encoder {
             int height);
     Encoder(const Encoder&) = delete;
     Encoder& operator=(const Encoder&) = delete;
-    // Without finish(): stops ffmpeg and removes the temporary files.
+    // Without finish(): stops ffmpeg.
     ~Encoder();
 
     // The frame to draw into next; waits while the frames before it are still being piped.
@@ -70,11 +72,13 @@ struct Encoder {
     // Ends the input, waits for ffmpeg and, when it succeeded, renames the files to their final
     // names.
     void finish();
+    // Stops ffmpeg at once; what it wrote stays under the temporary names.
     void abort();
 
   private:
     [[noreturn]] void failWriting(int error);
 };
 
-// Writes `bytes` to `output` the same way: under the temporary name, then renamed.
+// Writes `bytes` to `output` the same way: under the temporary name (claimed by the caller, who
+// removes it when this throws), then renamed.
 void writeWhole(const std::filesystem::path& output, std::span<const std::uint8_t> bytes);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "frame_loop.hpp"
+#include "frame_pass.hpp"
 
 std::int64_t firstLapPasses() {
     // A lap ends on the pass after which the scroll offset starts again from its beginning.

@@ -25,7 +25,8 @@
 
 namespace {
 
-constexpr int ExitUsage = 1;
+// As the intro's own failures: a command line it cannot use is a run that cannot start.
+constexpr int ExitUsage = ExitFatal;
 // As a shell reports a run ended by Ctrl+C.
 constexpr int ExitInterrupted = 130;
 
@@ -33,6 +34,7 @@ constexpr int ExitInterrupted = 130;
 constexpr const char* Usage =
     "usage: marsh-waltz-video [--seconds N] [--lossless | --sound-only] [--output FILE]\n"
     "                         [--also-2160p FILE]\n"
+    "       marsh-waltz-video --help | --version\n"
     "  Renders the intro from its first pass until the greeting has scrolled past once, then\n"
     "  fades to black and silence; run from the folder that holds resources/.\n"
     "  --seconds N    only the first N seconds (decimals allowed)\n"
@@ -41,7 +43,10 @@ constexpr const char* Usage =
     "  --output FILE  where to write it (default marsh-waltz-1080p60.mp4, .mkv or .raw)\n"
     "  --also-2160p FILE\n"
     "                 also the same frames doubled by nearest neighbour to 3840 x 2160, as MP4,\n"
-    "                 from the same run\n";
+    "                 from the same run\n"
+    "  --help         this text\n"
+    "  --version      the name and the version\n"
+    "The manual: README.md of Marsh Waltz, \"As a video\".\n";
 
 static_assert(MixChannels == 2 && MixSampleFormat == AUDIO_S16LSB,
               "the usage says what the sound is");
@@ -98,13 +103,25 @@ std::optional<Options> parse(int argc, char** argv) {
     return options;
 }
 
-// Answers the questions that render nothing: --help, and for the benchmark what ffmpeg is asked to
-// do with the frames, one argument a line. False for a run.
-bool answered(int argc, char** argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        printUsage(stdout);
-        return true;
+enum class Question { None, Help, Version };
+
+// --help or --version, wherever they stand: answered before any other option is read, and
+// nothing is rendered.
+Question questionAsked(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            return Question::Help;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            return Question::Version;
+        }
     }
+    return Question::None;
+}
+
+// Answers the benchmark's question, which renders nothing: what ffmpeg is asked to do with the
+// frames, one argument a line. False for anything else.
+bool answered(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--encoder-arguments") == 0) {
         for (const std::string& argument : encodingArguments(Delivery::Mp4)) {
             std::puts(argument.c_str());
@@ -130,6 +147,16 @@ int main(int argc, char** argv) {
     if (answered(argc, argv)) {
         return 0;
     }
+    switch (questionAsked(argc, argv)) {
+        case Question::Help:
+            printUsage(stdout);
+            return 0;
+        case Question::Version:
+            std::puts("marsh-waltz-video " MARSH_WALTZ_VERSION);
+            return 0;
+        case Question::None:
+            break;
+    }
     const std::optional<Options> options = parse(argc, argv);
     if (!options) {
         printUsage(stderr);
@@ -149,16 +176,23 @@ int main(int argc, char** argv) {
     Edition edition;
     edition.setUp.target = Target::OffscreenSurface;
     edition.setUp.afterAudioOpened = [&] { captureSound(samplesFor(plan.frames)); };
-    edition.beforeSetUp = [&] {
+    edition.beforeSetUp = [&](ReleaseList& releases) {
         if (options->kind != Kind::SoundOnly) {
             during("looking for the encoder", checkFfmpeg);
         }
         for (const EncodedFile& file : filesOf(*options)) {
             during(("opening " + file.output.string()).c_str(),
                    [&] { claimTemporaryFile(file.output); });
+            // Only a complete run renames its files; any other end leaves no part of one behind.
+            releases.push([&complete, temporary = temporaryNameFor(file.output)] {
+                if (!complete) {
+                    std::error_code ignored;
+                    std::filesystem::remove(temporary, ignored);
+                }
+            });
         }
     };
-    edition.afterSetUp = [&](const Scene&) {
+    edition.afterSetUp = [&](const Scene&, ReleaseList& releases) {
         std::vector<MixSample> sound = during("recording the sound", awaitSound);
         fadeOut(plan, sound);
         if (options->kind == Kind::SoundOnly) {
@@ -169,6 +203,8 @@ int main(int argc, char** argv) {
             complete = true;
             return;
         }
+        // An encoder not finished is stopped, before its files are removed.
+        releases.push([&encoder] { encoder.reset(); });
         during("starting the encoder",
                [&] { encoder.emplace(filesOf(*options), sound, ScreenWidth, ScreenHeight); });
     };
@@ -194,15 +230,6 @@ int main(int argc, char** argv) {
         return false;
     };
     const int status = runIntro(edition);
-    if (status != 0 || !complete) {
-        if (encoder) {
-            encoder->abort();
-        }
-        for (const EncodedFile& file : filesOf(*options)) {
-            std::error_code ignored;
-            std::filesystem::remove(temporaryNameFor(file.output), ignored);
-        }
-    }
     if (status != 0) {
         return status;
     }

@@ -18,7 +18,7 @@
 #include <utility>
 
 #include "constants.hpp"
-#include "frame_loop.hpp"
+#include "frame_pass.hpp"
 #include "lifecycle.hpp"
 #include "panic.hpp"
 
@@ -52,7 +52,7 @@ std::size_t firstDraws = 0;
 const Edition web{
     // Once SDL has sized the canvas the page makes its WebGL context, before the renderer takes
     // it: sizing a canvas that has one reallocates its drawing buffer.
-    .setUp = {.target = Target::Window, .afterWindowOpened = [] { tellPage("window", ""); }},
+    .setUp = {.target = Target::BrowserCanvas, .afterWindowOpened = [] { tellPage("window", ""); }},
     .afterPass =
         [](const Scene&) {
             tellPass(static_cast<long>(intro->passes));
@@ -118,7 +118,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE bool marshWaltzPrepare() {
 // first use. The greeting stands in the picture so that every program is used. Each picture is
 // drawn alone first, one a call and into a corner (a software renderer would otherwise fill the
 // whole canvas each time), as linking a program takes long there; true once the whole frame is
-// drawn, or nothing is left to draw.
+// drawn, or nothing is left to draw. The browser owns this step, not the core: only WebGL pays
+// for a first use, and only the page knows when it has time for it (before the gesture).
 extern "C" EMSCRIPTEN_KEEPALIVE bool marshWaltzWarmUp() {
     if (!intro || !setUpDone(*intro) || playing) {
         return true;

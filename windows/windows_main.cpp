@@ -10,7 +10,7 @@
 int main() {
     SDL_SetMainReady();
     Edition windows;
-    windows.beforeSetUp = enterProgramFolder;
+    windows.beforeSetUp = [](ReleaseList& /*releases*/) { enterProgramFolder(); };
     windows.report = reportWhereSeen;
     return runIntro(windows);
 }

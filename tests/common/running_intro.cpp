@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "music_level.hpp"
+#include "pointer_shown.hpp"
 
 using namespace std::chrono_literals;
 
@@ -66,9 +67,15 @@ void RunningIntro::start(EnvironmentChanges environment) {
 
 TEST_P(RunningIntro, ShowsTheSceneMovingThenEndsOnEscape) {
     const IntroEdition& edition = GetParam();
+    // The screen's own pointer shows before the start, so that its absence later means something.
+    const bool pointerBefore = pointerShown(x.display());
     start();
     const Window window = waitForScene(edition.startBound, edition.sceneAdvice);
     ASSERT_NE(window, 0u);
+    EXPECT_TRUE(pointerBefore) << "no pointer showed on the screen before the intro started, so "
+                                  "its hiding cannot be checked: is a window left over there?";
+    EXPECT_FALSE(pointerShown(x.display()))
+        << "the pointer shows over the full-screen intro; its set-up must hide it while it plays";
 
     if (edition.greetingWithinStart) {
         // No text shows for the first 200 passes or so, which on a busy machine drawing in

@@ -21,12 +21,12 @@ set(system ${root}/tests/system)
 # and instantiates the suite.
 function(add_screen_test name)
     add_executable(${name} ${ARGN} ${common}/running_intro.cpp ${common}/screen_test.cpp
-        ${common}/temporary_folder.cpp
+        ${common}/pointer_shown.cpp ${common}/temporary_folder.cpp
         ${system}/fatal_report.cpp ${system}/intro_process.cpp ${system}/scene_check.cpp
         ${system}/x_display.cpp)
     target_include_directories(${name} PRIVATE ${common} ${system})
     target_compile_definitions(${name} PRIVATE RESOURCES_DIR="${root}/resources")
-    target_link_libraries(${name} PRIVATE PkgConfig::SDL X11::X11 GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE PkgConfig::SDL X11::X11 X11::Xfixes GTest::gtest_main)
     target_compile_options(${name} PRIVATE -Wall -Wextra -Wpedantic -Werror)
     # CMake's compile database, for clang-tidy in the edition's test stage (scripts/clang-tidy.sh).
     set_target_properties(${name} PROPERTIES EXPORT_COMPILE_COMMANDS ON)

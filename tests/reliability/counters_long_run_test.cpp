@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "frame_loop.hpp"
+#include "frame_pass.hpp"
 #include "greeting.hpp"
 #include "wave_scroller.hpp"
 

@@ -2,10 +2,15 @@
 // Windows' arguments in every spelling Windows and its tools use.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "expect_answer.hpp"
+#include "intro_process.hpp"
 #include "saver_options.hpp"
+#include "temporary_folder.hpp"
 
 namespace {
 
@@ -116,5 +121,57 @@ INSTANTIATE_TEST_SUITE_P(
                     ScrCase{"PasswordIsTheSettings", {"/a", "77"}, ScrMode::Settings, 77, false},
                     ScrCase{"NotAnOption", {"s"}, ScrMode::Settings, 0, true}),
     [](const testing::TestParamInfo<ScrCase>& info) { return std::string(info.param.name); });
+
+// The hack's questions, asked of the program itself: --help and --version answer on standard
+// output with status 0 before anything is set up, and an unknown option is the intro's report,
+// naming it, with status 2.
+struct QuestionCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string outputStart;  // what standard output starts with; empty: nothing at all
+    std::string errorHolds;   // what standard error holds; empty: nothing at all
+};
+
+class HackQuestions : public testing::TestWithParam<QuestionCase> {};
+
+// Without a display, and with a sound device that would leave a file: an answer that went on to
+// set up would fail on the display, or write the sound file when asked for the music.
+TEST_P(HackQuestions, AnswerWithoutAWindowOrASoundDevice) {
+    const QuestionCase& c = GetParam();
+    const TemporaryFolder folder;
+    const std::string sound = folder.file("sound.raw");
+    std::vector<std::string> command{HACK_BINARY};
+    command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+    IntroProcess hack(folder.path(),
+                      {{"DISPLAY", std::nullopt},
+                       {"WAYLAND_DISPLAY", std::nullopt},
+                       {"XSCREENSAVER_WINDOW", std::nullopt},
+                       {"SDL_AUDIODRIVER", "disk"},
+                       {"SDL_DISKAUDIOFILE", sound}},
+                      std::nullopt, command);
+    const IntroResult ended = hack.wait(std::chrono::seconds(20));
+
+    ASSERT_TRUE(ended.finished) << "the hack did not answer within 20 s and was killed";
+    EXPECT_EQ(ended.exitStatus, c.status) << ended.standardError;
+    expectAnswer(ended.standardOutput, ended.standardError, c.outputStart, c.errorHolds);
+    EXPECT_FALSE(std::filesystem::exists(sound))
+        << "a sound device was opened; look at where main answers the options";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HackQuestions,
+    testing::Values(
+        QuestionCase{"Help", {"--help"}, 0, "usage: marsh-waltz ", ""},
+        QuestionCase{"HelpOneDashWithMusic", {"--music", "-help"}, 0, "usage: marsh-waltz ", ""},
+        QuestionCase{"HelpShort", {"-h"}, 0, "usage: marsh-waltz ", ""},
+        QuestionCase{"Version",
+                     {"--version"},
+                     0,
+                     "marsh-waltz (the Marsh Waltz screensaver hack) " PROJECT_VERSION "\n",
+                     ""},
+        QuestionCase{"VersionWithMusic", {"--music", "--version"}, 0, "marsh-waltz (", ""},
+        QuestionCase{"Unknown", {"--fullscreen"}, 2, "", "panic: unknown option --fullscreen"}),
+    [](const testing::TestParamInfo<QuestionCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "atlas_fixture.hpp"
-#include "frame_loop.hpp"
+#include "frame_pass.hpp"
 #include "temporary_folder.hpp"
 #include "texture_loader.hpp"
 #include "wave_scroller.hpp"

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,10 +31,10 @@ class Lifecycle : public ::testing::Test {
 TEST_F(Lifecycle, SteppedLikeTheBrowserItSetsUpOneStepACallThenPassesThenReleasesAll) {
     std::vector<std::string> seen;
     Edition edition{.setUp = {.target = Target::OffscreenSurface}};
-    edition.beforeSetUp = [&] {
+    edition.beforeSetUp = [&](ReleaseList&) {
         seen.emplace_back(SDL_WasInit(0) == 0 ? "before" : "before, late");
     };
-    edition.afterSetUp = [&](const Scene& scene) {
+    edition.afterSetUp = [&](const Scene& scene, ReleaseList&) {
         const bool whole = scene.renderer && scene.backgroundTexture && scene.fontTexture &&
                            scene.spriteTexture && scene.offscreen;
         seen.emplace_back(whole ? "after" : "after, scene incomplete");
@@ -82,10 +83,12 @@ TEST_F(Lifecycle, AFailureAnywhereRunsEveryReleaseThenReportsOnceTheEditionsWay)
     };
     const auto fail = [] { throw Panic("it broke"); };
     const std::vector<Case> cases = {
-        {"before set-up", [&](Edition& e) { e.beforeSetUp = fail; }, "panic: it broke\n"},
+        {"before set-up", [&](Edition& e) { e.beforeSetUp = [&](ReleaseList&) { fail(); }; },
+         "panic: it broke\n"},
         {"inside set-up", [&](Edition& e) { e.setUp.afterAudioOpened = fail; },
          "panic: it broke\nwhile opening the audio device\n"},
-        {"after set-up", [&](Edition& e) { e.afterSetUp = [&](const Scene&) { fail(); }; },
+        {"after set-up",
+         [&](Edition& e) { e.afterSetUp = [&](const Scene&, ReleaseList&) { fail(); }; },
          "panic: it broke\n"},
         {"after a pass",
          [&](Edition& e) {
@@ -108,6 +111,93 @@ TEST_F(Lifecycle, AFailureAnywhereRunsEveryReleaseThenReportsOnceTheEditionsWay)
         EXPECT_EQ(runIntro(edition), ExitFatal) << c.where;
         EXPECT_EQ(reports, std::vector<std::string>{c.report}) << c.where;
         EXPECT_TRUE(releasedFirst) << c.where << ": the releases must run before the report";
+    }
+}
+
+// Each event a pass takes reaches the edition before the pass looks at it, and the edition's
+// false ends the run after that pass, as Escape does; events it lets pass still go to the core.
+TEST_F(Lifecycle, EveryEventOfAPassGoesToTheEditionFirstWhichCanEndTheRun) {
+    struct Case {
+        const char* name;
+        std::vector<SDL_Keycode> keys;  // pushed before the second pass
+        SDL_Keycode endingKey;          // the key the edition ends on
+        std::int64_t passes;            // the passes the run takes
+    };
+    const std::vector<Case> cases = {
+        {"the edition's own key", {SDLK_a, SDLK_s}, SDLK_s, 2},
+        {"Escape, let pass by the edition", {SDLK_a, SDLK_ESCAPE}, SDLK_s, 2},
+        {"keys that end nothing", {SDLK_a, SDLK_b}, SDLK_s, 4},
+    };
+    for (const Case& c : cases) {
+        std::vector<SDL_Keycode> seen;
+        std::int64_t passes = 0;
+        Edition edition{.setUp = {.target = Target::OffscreenSurface}};
+        edition.onEvent = [&](const SDL_Event& event) {
+            if (event.type != SDL_KEYDOWN) {
+                return true;
+            }
+            seen.push_back(event.key.keysym.sym);
+            return event.key.keysym.sym != c.endingKey;
+        };
+        edition.afterPass = [&](const Scene&) {
+            if (++passes == 1) {
+                for (const SDL_Keycode key : c.keys) {
+                    SDL_Event event{};
+                    event.type = SDL_KEYDOWN;
+                    event.key.keysym.sym = key;
+                    SDL_PushEvent(&event);
+                }
+            }
+            return passes < 4;
+        };
+        edition.report = [&](const std::string& report) {
+            ADD_FAILURE() << c.name << ": " << report;
+        };
+
+        EXPECT_EQ(runIntro(edition), 0) << c.name;
+        EXPECT_EQ(passes, c.passes) << c.name << ": the run must end after the pass that saw it";
+        EXPECT_EQ(seen, c.keys) << c.name
+                                << ": the edition must see every key of the pass, in order";
+    }
+}
+
+// What an edition's own steps acquire goes on the run's list: released with the core's own, in
+// reverse, at the end and on the fatal path alike, before the report.
+TEST_F(Lifecycle, TheEditionsOwnReleasesRunWithTheCoresInReverseBeforeTheReport) {
+    struct Case {
+        const char* name;
+        bool failInPass;
+    };
+    for (const Case& c : {Case{"normal end", false}, Case{"fatal path", true}}) {
+        std::vector<std::string> events;
+        Edition edition{.setUp = {.target = Target::OffscreenSurface}};
+        edition.beforeSetUp = [&](ReleaseList& releases) {
+            releases.push([&] {
+                events.emplace_back(SDL_WasInit(0) == 0 ? "first released, SDL down"
+                                                        : "first released, SDL still up");
+            });
+        };
+        edition.afterSetUp = [&](const Scene&, ReleaseList& releases) {
+            releases.push([&] {
+                events.emplace_back(SDL_WasInit(0) != 0 ? "last released, SDL up"
+                                                        : "last released, SDL already down");
+            });
+        };
+        edition.afterPass = [&](const Scene&) {
+            if (c.failInPass) {
+                throw Panic("it broke");
+            }
+            return false;
+        };
+        edition.report = [&](const std::string&) { events.emplace_back("reported"); };
+
+        const int status = runIntro(edition);
+        EXPECT_EQ(status, c.failInPass ? ExitFatal : 0) << c.name;
+        std::vector<std::string> expected = {"last released, SDL up", "first released, SDL down"};
+        if (c.failInPass) {
+            expected.emplace_back("reported");
+        }
+        EXPECT_EQ(events, expected) << c.name;
     }
 }
 

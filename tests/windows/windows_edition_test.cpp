@@ -188,6 +188,18 @@ TEST_F(WindowsIntro, TheScreensaverShowsTheSceneFullScreenAndAKeyEndsIt) {
     expectNormalEnd(waitForEnd(askedAt));
 }
 
+// A move that reaches the show as one event, from where the pointer rested when it began: Windows'
+// own screensavers end on it, taking the resting place from the cursor, not from a first event.
+TEST_F(WindowsIntro, TheScreensaverEndsOnASingleMoveOfTheMouse) {
+    startScreensaver({"/s"});
+    const Window window = waitForScene();
+    ASSERT_NE(window, 0u);
+
+    const Clock::time_point askedAt = Clock::now();
+    ASSERT_EQ(std::system("xdotool mousemove_relative -- 150 100"), 0) << "xdotool failed";
+    expectNormalEnd(waitForEnd(askedAt));
+}
+
 TEST_F(WindowsIntro, TheScreensaverSettingsSayThereIsNothingToSetInEverySpelling) {
     for (const std::vector<std::string>& spelling :
          {std::vector<std::string>{"/c"}, std::vector<std::string>{}, {"-C:65552"}}) {

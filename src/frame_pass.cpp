@@ -1,4 +1,4 @@
-#include "frame_loop.hpp"
+#include "frame_pass.hpp"
 
 #include "panic.hpp"
 #include "wave_scroller.hpp"
@@ -16,11 +16,14 @@ Counters increaseCounters(const Counters& counters) {
     };
 }
 
-bool drainEvents() {
+bool drainEvents(const EventHook& onEvent) {
     // Draining the whole queue keeps Escape prompt however many mouse motions queue up ahead of it.
     bool quitRequested = false;
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
+        if (onEvent && !onEvent(event)) {
+            quitRequested = true;
+        }
         const bool isKey = event.type == SDL_KEYDOWN || event.type == SDL_KEYUP;
         if (event.type == SDL_QUIT || (isKey && event.key.keysym.sym == SDLK_ESCAPE)) {
             quitRequested = true;
@@ -58,8 +61,9 @@ Counters startFrameLoop() {
     return StartCounters;
 }
 
-bool runFramePass(const Scene& scene, std::string_view msg, Counters& counters) {
-    const bool quitRequested = drainEvents();
+bool runFramePass(const Scene& scene, std::string_view msg, Counters& counters,
+                  const EventHook& onEvent) {
+    const bool quitRequested = drainEvents(onEvent);
     drawFrame(scene, msg, counters.textFrameCounter, counters.spriteFrameCounter);
     counters = increaseCounters(counters);
     sineCounter = counters.sineCounter;

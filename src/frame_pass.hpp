@@ -1,11 +1,13 @@
-// The frame loop: one pass takes the pending events, draws the whole scene, presents it in step
-// with the display's refresh and advances the animation counters.
+// One pass of the intro: it takes the pending events, draws the whole scene, presents it in step
+// with the display's refresh and advances the animation counters. The loop over the passes is the
+// lifecycle's (lifecycle.hpp, run_intro.hpp).
 #pragma once
 
 #include <SDL.h>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "constants.hpp"
@@ -58,11 +60,16 @@ inline constexpr std::int64_t TextYPos = 200;
 // The counters for the next pass.
 Counters increaseCounters(const Counters& counters);
 
-// Takes every pending event; true when a quit event or an Escape key event was among them.
-bool drainEvents();
+// What an edition does with each event a pass takes, before the pass looks at it itself: false
+// ends the run after that pass, as Escape does.
+using EventHook = std::function<bool(const SDL_Event&)>;
+
+// Takes every pending event, each shown to `onEvent` first; true when a quit event, an Escape key
+// event or the hook's false was among them.
+bool drainEvents(const EventHook& onEvent = {});
 
 // Has the renderer draw the 1920 x 1080 scene as large as its output allows, aspect kept and
-// centred; the rest of the output stays black. An output of exactly 1920 x 1080 is drawn as before,
+// centred; the rest of the output stays black. An output of exactly 1920 x 1080 gets the scene
 // pixel for pixel. Throws a Panic when the renderer refuses.
 void fitSceneToOutput(SDL_Renderer* renderer);
 
@@ -75,8 +82,9 @@ void drawFrame(const Scene& scene, std::string_view msg, std::int64_t textFrameC
 // Puts the wave phase back to its start and gives the counters of the first pass.
 Counters startFrameLoop();
 
-// One pass: takes the pending events, draws and presents the frame, advances the counters. False
-// once the pass has seen a quit event or Escape; that pass is still drawn in full. The lifecycle
-// runs it (lifecycle.hpp), and each edition drives that in its own way: the desktop in a loop, the
-// browser once per animation frame.
-bool runFramePass(const Scene& scene, std::string_view msg, Counters& counters);
+// One pass: takes the pending events (each shown to `onEvent` first), draws and presents the
+// frame, advances the counters. False once the pass has seen a quit event, Escape or the hook's
+// false; that pass is still drawn in full. The lifecycle runs it (lifecycle.hpp), and each edition
+// drives that in its own way: the desktop in a loop, the browser once per animation frame.
+bool runFramePass(const Scene& scene, std::string_view msg, Counters& counters,
+                  const EventHook& onEvent = {});
