@@ -162,6 +162,8 @@ struct PipeReader {
     }
     PipeReader(const PipeReader&) = delete;
     PipeReader& operator=(const PipeReader&) = delete;
+    PipeReader(PipeReader&&) = delete;
+    PipeReader& operator=(PipeReader&&) = delete;
 };
 
 // What the pipe holds, waiting at most `wait` for it: empty when nothing came, nothing at its end
