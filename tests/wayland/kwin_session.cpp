@@ -90,7 +90,7 @@ class DBusFailure {
     DBusFailure(DBusFailure&&) = delete;
     DBusFailure& operator=(DBusFailure&&) = delete;
     ~DBusFailure() { dbus_error_free(&error); }
-    DBusError* operator&() { return &error; }
+    DBusError* get() { return &error; }
     [[nodiscard]] std::string what() const {
         return dbus_error_is_set(&error) ? std::string(error.name) + ": " + error.message : "";
     }
@@ -193,6 +193,11 @@ KWinSession::KWinSession(const fs::path& scratch, int width, int height, std::ch
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
     // Debian's binary carries a file capability that a container may refuse to exec with; a
     // plain copy carries none, and runs as well.
+    if (!fs::exists(KWIN_WAYLAND)) {
+        throw std::runtime_error(std::string(KWIN_WAYLAND) +
+                                 " is missing: install kwin-wayland, xwayland and "
+                                 "plasma-wayland-protocols (scripts/install-deps.sh --test)");
+    }
     fs::copy_file(KWIN_WAYLAND, folder / "kwin_wayland");
     std::ofstream(folder / "bus.conf") << busConfiguration(runtime / "bus");
     std::ofstream(folder / "session-ready") << WriteSessionEnvironment;
@@ -203,14 +208,17 @@ KWinSession::KWinSession(const fs::path& scratch, int width, int height, std::ch
     }
 
     const Clock::time_point startedAt = Clock::now();
-    const auto waitFor = [&](const fs::path& file, IntroProcess& process, const char* what) {
+    // Until `process` has made `file`; else its name, how long it had and the end of its log.
+    const auto waitFor = [&](const fs::path& file, IntroProcess& process, const fs::path& output,
+                             const std::string& what) {
         while (!fs::exists(file)) {
-            if (!process.running()) {
-                throw std::runtime_error(std::string(what) + " ended while starting; " + log());
-            }
-            if (Clock::now() - startedAt > bound) {
-                throw std::runtime_error(std::string(what) + " was not up within " +
-                                         std::to_string(bound.count()) + " s; " + log());
+            const bool ended = !process.running();
+            if (ended || Clock::now() - startedAt > bound) {
+                throw std::runtime_error(what + (ended ? " ended while starting" : " was not up") +
+                                         " after " + std::to_string(secondsSince(startedAt)) +
+                                         " s (bound " + std::to_string(bound.count()) +
+                                         " s); its log ends:\n" +
+                                         lastLines(readFile(output / "stderr.txt"), 15));
             }
             std::this_thread::sleep_for(20ms);
         }
@@ -222,7 +230,7 @@ KWinSession::KWinSession(const fs::path& scratch, int width, int height, std::ch
         std::vector<std::string>{"/usr/bin/setpriv", "--pdeathsig", "KILL", "dbus-daemon",
                                  "--nofork", "--config-file=" + (folder / "bus.conf").string()});
     busAddress = "unix:path=" + (runtime / "bus").string();
-    waitFor(runtime / "bus", *bus, "The session bus");
+    waitFor(runtime / "bus", *bus, folder / "bus", "The session bus");
     compositor = std::make_unique<IntroProcess>(
         folder,
         EnvironmentChanges{{"HOME", (folder / "home").string()},
@@ -239,7 +247,7 @@ KWinSession::KWinSession(const fs::path& scratch, int width, int height, std::ch
             "--virtual", "--xwayland", "--no-lockscreen", "--no-global-shortcuts",
             "--no-kactivities", "--socket", socketName, "--width", std::to_string(width),
             "--height", std::to_string(height), "--", (folder / "session-ready").string()});
-    waitFor(runtime / "session.env", *compositor, "KWin");
+    waitFor(runtime / "session.env", *compositor, folder, "KWin");
     const std::map<std::string, std::string> session = readEnvironment(runtime / "session.env");
     const auto variable = [&](const std::string& name) {
         const auto found = session.find(name);
@@ -253,13 +261,11 @@ KWinSession::KWinSession(const fs::path& scratch, int width, int height, std::ch
 }
 
 KWinSession::~KWinSession() {
-    // KWin ends its XWayland; the bus goes last, as in a session.
-    for (IntroProcess* process : {compositor.get(), bus.get()}) {
-        if (process != nullptr) {
-            kill(process->id(), SIGTERM);
-            process->wait(5s);
-        }
-    }
+    // Killed, as nothing is left to see: on two cores KWin can take over 5 s to end on SIGTERM.
+    // Its XWayland ends on losing it; the bus goes last.
+    compositor->wait(0s);
+    kill(bus->id(), SIGTERM);
+    bus->wait(5s);
 }
 
 EnvironmentChanges KWinSession::waylandEnvironment() const {
@@ -281,8 +287,8 @@ EnvironmentChanges KWinSession::xwaylandEnvironment() const {
 Screenshot KWinSession::screenshot() const {
     DBusFailure failure;
     const DBusHandle<DBusConnection> connection(
-        dbus_connection_open_private(busAddress.c_str(), &failure));
-    if (!connection || !dbus_bus_register(connection.get(), &failure)) {
+        dbus_connection_open_private(busAddress.c_str(), failure.get()));
+    if (!connection || !dbus_bus_register(connection.get(), failure.get())) {
         throw std::runtime_error("cannot reach KWin's bus " + busAddress + ": " + failure.what());
     }
     DBusHandle<DBusMessage> call(
@@ -310,7 +316,7 @@ Screenshot KWinSession::screenshot() const {
         dbus_message_iter_close_container(&arguments, &options);
         dbus_message_iter_append_basic(&arguments, DBUS_TYPE_UNIX_FD, &pipeEnd);
         reply.reset(dbus_connection_send_with_reply_and_block(connection.get(), call.get(), 10000,
-                                                              &failure));
+                                                              failure.get()));
     }
     if (!reply) {
         throw std::runtime_error("KWin took no screenshot: " + failure.what());
