@@ -108,7 +108,11 @@ TEST_P(KWinWaylandSession, TheSceneFillsTheOutputAspectKeptAndEscapeEndsTheIntro
         return "screenshot kept as " + saved + "; the scene should fill " +
                std::to_string(placement.width) + "x" + std::to_string(placement.height) + " at " +
                std::to_string(placement.left) + "," + std::to_string(placement.top) + " of the " +
-               std::to_string(session.width) + "x" + std::to_string(session.height) + " output";
+               std::to_string(session.width) + "x" + std::to_string(session.height) + " output" +
+               (session.client == Client::Native ? " (if it sits unscaled in the top-left corner, "
+                                                   "SDL's emulated Wayland modes are "
+                                                   "back: desktop/main.cpp turns them off)"
+                                                 : "");
     };
     ASSERT_EQ(screenshot.width, session.width) << "KWin's workspace is not the output's size";
     ASSERT_EQ(screenshot.height, session.height) << "KWin's workspace is not the output's size";
