@@ -2,6 +2,8 @@
 // standard error. What is the desktop's own: a hang-up ends it like SIGTERM, no invisible
 // display is accepted, the window is shown within a bound, and X errors are watched in place of
 // SDL's handler.
+#include <SDL_hints.h>
+
 #include <csignal>
 
 #include "no_display.hpp"
@@ -28,10 +30,20 @@ void endOnHangUpAsOnTermination() {
     }
 }
 
+// SDL's Wayland driver has no real mode switch: it offers emulated modes and scales the window's
+// buffer to the output, and SDL 2.26 under KWin leaves a window switched once shown unscaled in
+// the output's corner. Without emulated modes the window takes the output's own mode and the
+// scene is scaled to fit, aspect kept, as on any screen without 1920 x 1080. Read when SDL
+// starts; the environment variable of the same name still wins.
+void useTheOutputsOwnModeOnWayland() {
+    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_MODE_EMULATION, "0");
+}
+
 }  // namespace
 
 int main() {
     endOnHangUpAsOnTermination();
+    useTheOutputsOwnModeOnWayland();
     watchXErrors();
     return runIntro({
         .setUp = {.target = Target::FullScreenModeSwitch,
