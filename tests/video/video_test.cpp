@@ -20,11 +20,11 @@
 #include <sstream>
 #include <thread>
 
+#include "child_process.hpp"
 #include "damaged_resources.hpp"
 #include "lifecycle.hpp"
 #include "mix_format.hpp"
 #include "temporary_folder.hpp"
-#include "video_process.hpp"
 
 namespace {
 

@@ -2,15 +2,22 @@
 // manager on it (openbox, or a program of the test's); both end with the object.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
+
+#include "child_process.hpp"
 
 class XConnection;
 
+// Starts openbox on the display `x` is connected to and returns once it maps a probe window: now
+// and then openbox claims the screen and then maps nothing, its own start gone wrong, and on a
+// fresh machine its first start does more, claiming the screen well before it maps anything; an
+// intro started then would end, its window not shown within 10 s. Started again up to 5 times;
+// throws when it never maps.
+Child startOpenboxThatMaps(const XConnection& x, const std::string& display);
+
 class PrivateXServer {
   public:
-    // Returns once the server answers and, with a window manager, once openbox manages the screen.
+    // Returns once the server answers and, with a window manager, once openbox maps windows.
     PrivateXServer(int width, int height, bool withWindowManager);
     // With the window manager `program` in place of openbox; returns once it says it manages the
     // screen (_NET_SUPPORTING_WM_CHECK on the root), without asking it to map anything.
@@ -19,6 +26,7 @@ class PrivateXServer {
     PrivateXServer& operator=(const PrivateXServer&) = delete;
     PrivateXServer(PrivateXServer&&) = delete;
     PrivateXServer& operator=(PrivateXServer&&) = delete;
+    // The window manager first, then the server, each asked to end.
     ~PrivateXServer();
 
     // The display name, ":" and the number the server picked.
@@ -26,10 +34,8 @@ class PrivateXServer {
 
   private:
     void startServer(int width, int height);
-    // Starts `program` as the window manager and waits until it manages the screen.
-    void startWindowManager(const std::string& program, const XConnection& x);
 
-    pid_t server = 0;
-    pid_t windowManager = 0;
+    Child server;
+    Child windowManager;
     std::string displayName;
 };
