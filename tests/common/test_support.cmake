@@ -30,7 +30,8 @@ function(add_test_support intro resources)
     add_library(screen_test_support STATIC ${here}/intro_process.cpp ${here}/fatal_report.cpp
         ${here}/scene_check.cpp ${here}/x_display.cpp ${here}/private_x_server.cpp
         ${here}/screen_test.cpp)
-    target_include_directories(screen_test_support PUBLIC ${here})
+    # The mixer's format, src/mix_format.hpp, for what a recording holds.
+    target_include_directories(screen_test_support PUBLIC ${here} ${here}/../../src)
     target_compile_definitions(screen_test_support PUBLIC
         INTRO_BINARY="${intro}" RESOURCES_DIR="${resources}")
     target_link_libraries(screen_test_support PUBLIC child_process PkgConfig::SDL X11::X11

@@ -26,9 +26,11 @@ started=$SECONDS
 runIntro "$binary" "$work" "$seconds" $((seconds + 60))
 elapsed=$((SECONDS - started))
 
-# 22050 frames a second of two 16-bit samples.
+# The mixer's format (src/mix_format.hpp; tests/unit/mix_format_test.cpp checks that they agree):
+# frames a second, and bytes a frame (two 16-bit samples).
+mixRate=22050 mixFrameBytes=4
 bytes=$(stat -c %s "$work/music.raw" 2>/dev/null || echo 0)
-audioSeconds=$((bytes / (22050 * 4)))
+audioSeconds=$((bytes / (mixRate * mixFrameBytes)))
 nonZero=$(head -c 4000000 "$work/music.raw" | tr -d '\0' | wc -c)
 echo "ran ${elapsed} s, ended: $outcome (status ${exitStatus:-none});" \
     "music written: ${audioSeconds} s ($bytes bytes, $nonZero non-zero bytes in the first 4 MB)"

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "intro_process.hpp"
+#include "mix_format.hpp"
 #include "scene_check.hpp"
 #include "screen_test.hpp"
 #include "seconds_since.hpp"
@@ -229,7 +230,8 @@ TEST_P(HackSound, OpensASoundDeviceOnlyWithMusic) {
         return;
     }
     const std::string sound = readWhole(recording);
-    EXPECT_GT(sound.size(), 22050u) << "less than a quarter second of music written";
+    EXPECT_GT(sound.size(), MixRate * MixChannels * sizeof(MixSample) / 4)
+        << "less than a quarter second of music written";
     EXPECT_NE(sound.find_first_not_of('\0'), std::string::npos) << "the music written is silence";
 }
 
