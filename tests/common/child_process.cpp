@@ -96,64 +96,61 @@ void check(int result, const std::string& program) {
     }
 }
 
-// The descriptor actions: standard input empty, output and error into their files (or nowhere),
-// the chosen descriptor as 3, and nothing else of the test's open in the program.
-class FileActions {
+// One of posix_spawn's option objects, made and destroyed with its own calls.
+template <typename Options, int (*init)(Options*), int (*destroy)(Options*)>
+class SpawnOptions {
   public:
-    FileActions(const Launch& launch, const std::string& program) {
-        posix_spawn_file_actions_init(&actions);
-        const auto into = [&](int descriptor, const fs::path& file) {
-            const bool discarded = file.empty();
-            check(posix_spawn_file_actions_addopen(
-                      &actions, descriptor, discarded ? "/dev/null" : file.c_str(),
-                      discarded ? O_WRONLY : O_WRONLY | O_CREAT | O_TRUNC, 0644),
-                  program);
-        };
-        check(posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0), program);
-        into(1, launch.outputFile);
-        into(2, launch.errorFile);
-        if (launch.descriptor3 >= 0) {
-            check(posix_spawn_file_actions_adddup2(&actions, launch.descriptor3, 3), program);
-        }
-        check(posix_spawn_file_actions_addclosefrom_np(&actions, launch.descriptor3 >= 0 ? 4 : 3),
-              program);
-        check(posix_spawn_file_actions_addchdir_np(&actions, launch.folder.c_str()), program);
-    }
-    FileActions(const FileActions&) = delete;
-    FileActions& operator=(const FileActions&) = delete;
-    FileActions(FileActions&&) = delete;
-    FileActions& operator=(FileActions&&) = delete;
-    ~FileActions() { posix_spawn_file_actions_destroy(&actions); }
+    SpawnOptions() { init(&options); }
+    SpawnOptions(const SpawnOptions&) = delete;
+    SpawnOptions& operator=(const SpawnOptions&) = delete;
+    SpawnOptions(SpawnOptions&&) = delete;
+    SpawnOptions& operator=(SpawnOptions&&) = delete;
+    ~SpawnOptions() { destroy(&options); }
 
-    posix_spawn_file_actions_t actions{};
+    Options options{};
 };
+using FileActions = SpawnOptions<posix_spawn_file_actions_t, posix_spawn_file_actions_init,
+                                 posix_spawn_file_actions_destroy>;
+using Attributes = SpawnOptions<posix_spawnattr_t, posix_spawnattr_init, posix_spawnattr_destroy>;
+
+// Standard input empty, output and error into their files (or nowhere), the chosen descriptor as
+// 3, and nothing else of the test's open in the program.
+void describeFiles(FileActions& files, const Launch& launch, const std::string& program) {
+    posix_spawn_file_actions_t* actions = &files.options;
+    const auto into = [&](int descriptor, const fs::path& file) {
+        const bool discarded = file.empty();
+        check(posix_spawn_file_actions_addopen(
+                  actions, descriptor, discarded ? "/dev/null" : file.c_str(),
+                  discarded ? O_WRONLY : O_WRONLY | O_CREAT | O_TRUNC, 0644),
+              program);
+    };
+    check(posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0), program);
+    into(1, launch.outputFile);
+    into(2, launch.errorFile);
+    if (launch.descriptor3 >= 0) {
+        check(posix_spawn_file_actions_adddup2(actions, launch.descriptor3, 3), program);
+    }
+    check(posix_spawn_file_actions_addclosefrom_np(actions, launch.descriptor3 >= 0 ? 4 : 3),
+          program);
+    check(posix_spawn_file_actions_addchdir_np(actions, launch.folder.c_str()), program);
+}
 
 // Signals back to their default and none blocked: one the test runner ignores (a shell leaves
 // SIGINT ignored in its background jobs) would stay ignored in the program, and SDL leaves it so.
-class Attributes {
-  public:
-    explicit Attributes(const std::string& program) {
-        posix_spawnattr_init(&attributes);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGCHLD}) {
-            sigaddset(&defaults, signal);
-        }
-        sigset_t none;
-        sigemptyset(&none);
-        check(posix_spawnattr_setsigdefault(&attributes, &defaults), program);
-        check(posix_spawnattr_setsigmask(&attributes, &none), program);
-        check(posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK),
-              program);
+void resetSignals(Attributes& attributes, const std::string& program) {
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGCHLD}) {
+        sigaddset(&defaults, signal);
     }
-    Attributes(const Attributes&) = delete;
-    Attributes& operator=(const Attributes&) = delete;
-    Attributes(Attributes&&) = delete;
-    Attributes& operator=(Attributes&&) = delete;
-    ~Attributes() { posix_spawnattr_destroy(&attributes); }
-
-    posix_spawnattr_t attributes{};
-};
+    sigset_t none;
+    sigemptyset(&none);
+    check(posix_spawnattr_setsigdefault(&attributes.options, &defaults), program);
+    check(posix_spawnattr_setsigmask(&attributes.options, &none), program);
+    check(posix_spawnattr_setflags(&attributes.options,
+                                   POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK),
+          program);
+}
 
 std::string firstLines(const fs::path& path, int count) {
     std::ifstream in(path);
@@ -180,15 +177,17 @@ Child start(const std::vector<std::string>& arguments, const Launch& launch) {
     command.insert(command.end(), arguments.begin(), arguments.end());
     const ArgumentList argv(command);
     const ArgumentList environment(environmentWith(launch.environment));
-    const FileActions actions(launch, arguments.front());
-    const Attributes attributes(arguments.front());
+    FileActions actions;
+    describeFiles(actions, launch, arguments.front());
+    Attributes attributes;
+    resetSignals(attributes, arguments.front());
 
     Child child;
     child.outputFile = launch.outputFile;
     child.errorFile = launch.errorFile;
     child.user = launch.user ? launch.user->name : "";
-    check(posix_spawnp(&child.pid, argv.first(), &actions.actions, &attributes.attributes,
-                       argv.data(), environment.data()),
+    check(posix_spawnp(&child.pid, argv.first(), &actions.options, &attributes.options, argv.data(),
+                       environment.data()),
           arguments.front());
     return child;
 }

@@ -87,7 +87,7 @@ inline Ended finish(const Child& child, int seconds) {
 
 // Asks it to end with SIGTERM (an X server then removes its lock file and socket), then finishes
 // it.
-Ended stop(const Child& child, std::chrono::milliseconds bound = std::chrono::seconds(10));
+Ended stop(const Child& child, std::chrono::milliseconds bound = std::chrono::seconds(5));
 
 // Lets it run on after the object: its process id, for whoever is to end it.
 pid_t leaveRunning(Child& child);

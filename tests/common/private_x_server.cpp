@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 // name is that number after a colon.
 std::string readDisplayName(int fd) {
     std::string name = ":";
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (std::chrono::steady_clock::now() < deadline) {
         pollfd waiting{fd, POLLIN, 0};
         if (poll(&waiting, 1, 100) <= 0) {
@@ -35,7 +35,7 @@ std::string readDisplayName(int fd) {
         }
         name += byte;
     }
-    throw std::runtime_error("Xvfb gave no display number within 30 s; is the xvfb package in?");
+    throw std::runtime_error("Xvfb gave no display number within 20 s; is the xvfb package in?");
 }
 
 Atom supportingCheck(Display* display) {
@@ -49,26 +49,25 @@ bool managed(const XConnection& x) {
     unsigned long count = 0;
     unsigned long remaining = 0;
     unsigned char* data = nullptr;
-    const bool present =
-        XGetWindowProperty(display, DefaultRootWindow(display), supportingCheck(display), 0, 1,
-                           False, AnyPropertyType, &type, &format, &count, &remaining,
-                           &data) == Success &&
-        count == 1;
+    const bool present = XGetWindowProperty(display, DefaultRootWindow(display),
+                                            supportingCheck(display), 0, 1, False, AnyPropertyType,
+                                            &type, &format, &count, &remaining, &data) == Success &&
+                         count == 1;
     if (data != nullptr) {
         XFree(data);
     }
     return present;
 }
 
-// Starts `program` as the window manager and waits until it manages the screen.
+// Starts `program` as the window manager and waits up to `bound` until it manages the screen.
 Child startWindowManager(const std::string& program, const XConnection& x,
-                         const std::string& display) {
+                         const std::string& display, std::chrono::seconds bound = 30s) {
     Child manager = start({program}, {.environment = {{"DISPLAY", display}}});
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = std::chrono::steady_clock::now() + bound;
     while (!managed(x)) {
         if (std::chrono::steady_clock::now() > deadline) {
-            throw std::runtime_error(program +
-                                     " did not manage the screen within 30 s; is it installed?");
+            throw std::runtime_error(program + " did not manage the screen within " +
+                                     std::to_string(bound.count()) + " s; is it installed?");
         }
         std::this_thread::sleep_for(50ms);
     }
@@ -101,8 +100,16 @@ bool mapsWindows(const XConnection& x, std::chrono::seconds bound) {
 }  // namespace
 
 Child startOpenboxThatMaps(const XConnection& x, const std::string& display) {
+    // All the starts together within a minute, so that a test on a private server keeps within
+    // its own bound.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     for (int attempt = 1; attempt <= 5; ++attempt) {
-        Child openbox = startWindowManager("openbox", x, display);
+        const auto left = std::chrono::duration_cast<std::chrono::seconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left < 15s) {
+            break;
+        }
+        Child openbox = startWindowManager("openbox", x, display, left - 10s);
         if (mapsWindows(x, 10s)) {
             return openbox;
         }
@@ -113,7 +120,7 @@ Child startOpenboxThatMaps(const XConnection& x, const std::string& display) {
         XDeleteProperty(connection, DefaultRootWindow(connection), supportingCheck(connection));
         XSync(connection, False);
     }
-    throw std::runtime_error("openbox claimed the screen but mapped no window, 5 times");
+    throw std::runtime_error("openbox claimed the screen but mapped no window within 60 s");
 }
 
 void PrivateXServer::startServer(int width, int height) {

@@ -11,13 +11,14 @@ class XConnection;
 // Starts openbox on the display `x` is connected to and returns once it maps a probe window: now
 // and then openbox claims the screen and then maps nothing, its own start gone wrong, and on a
 // fresh machine its first start does more, claiming the screen well before it maps anything; an
-// intro started then would end, its window not shown within 10 s. Started again up to 5 times;
-// throws when it never maps.
+// intro started then would end, its window not shown within 10 s. Started again up to 5 times
+// within a minute; throws when it never maps.
 Child startOpenboxThatMaps(const XConnection& x, const std::string& display);
 
 class PrivateXServer {
   public:
-    // Returns once the server answers and, with a window manager, once openbox maps windows.
+    // Returns once the server answers (within 20 s) and, with a window manager, once openbox maps
+    // windows (within a minute more).
     PrivateXServer(int width, int height, bool withWindowManager);
     // With the window manager `program` in place of openbox; returns once it says it manages the
     // screen (_NET_SUPPORTING_WM_CHECK on the root), without asking it to map anything.
@@ -26,7 +27,7 @@ class PrivateXServer {
     PrivateXServer& operator=(const PrivateXServer&) = delete;
     PrivateXServer(PrivateXServer&&) = delete;
     PrivateXServer& operator=(PrivateXServer&&) = delete;
-    // The window manager first, then the server, each asked to end.
+    // The window manager first, then the server, each asked to end (and killed after 5 s).
     ~PrivateXServer();
 
     // The display name, ":" and the number the server picked.

@@ -5,12 +5,10 @@
 # Usage: long_run.sh BINARY RESOURCES_DIR SECONDS   (needs Xvfb and xdotool)
 set -euo pipefail
 
+source "$(dirname "$(realpath "$0")")/run_intro.sh"
 binary=$(realpath "$1")
 resources=$(realpath "$2")
 seconds=$3
-here=$(dirname "$(realpath "$0")")
-source "$here/run_intro.sh"
-source "$here/../../scripts/xvfb.sh"
 
 # A private X server: the run takes no turn on the shared display, and no key left held down
 # there by another test can end it.

@@ -2,6 +2,7 @@
 // four files together stay within the 64 KiB an intro of this kind allows itself.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
@@ -13,6 +14,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 struct Generated {
     const char* generator;
@@ -46,7 +48,7 @@ class Regeneration : public testing::TestWithParam<Generated> {};
 TEST_P(Regeneration, GivesTheCommittedBytes) {
     const TemporaryFolder scratch;
     const fs::path output = scratch.path() / GetParam().file;
-    const Ended generated = run({GetParam().generator, output.string()}, scratch.path());
+    const Ended generated = run({GetParam().generator, output.string()}, scratch.path(), {}, 30s);
     ASSERT_EQ(generated.status, 0) << GetParam().generator << " failed:\n"
                                    << generated.standardError;
 

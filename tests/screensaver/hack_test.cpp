@@ -256,7 +256,7 @@ std::vector<pid_t> hackProcesses() {
 
 // xscreensaver-command with one argument, as the daemon's user; its status.
 int screensaverCommand(const std::string& argument) {
-    return finish(start({"xscreensaver-command", argument}, {.user = userAccount("nobody")}), 10s)
+    return finish(start({"xscreensaver-command", argument}, {.user = userAccount("nobody")}), 5s)
         .status;
 }
 

@@ -12,9 +12,7 @@ set -euo pipefail
 binary=$(realpath "$1")
 resources=$(realpath "$2")
 startOpenbox=$(realpath "$3")
-here=$(dirname "$(realpath "$0")")
-source "$here/../reliability/run_intro.sh"
-source "$here/../../scripts/xvfb.sh"
+source "$(dirname "$(realpath "$0")")/../reliability/run_intro.sh"
 
 work=$(mktemp -d)
 windowManagerPid=""
