@@ -230,8 +230,9 @@ TEST_P(HackSound, OpensASoundDeviceOnlyWithMusic) {
         return;
     }
     const std::string sound = readWhole(recording);
-    EXPECT_GT(sound.size(), MixRate * MixChannels * sizeof(MixSample) / 4)
-        << "less than a quarter second of music written";
+    const std::size_t quarterSecond =
+        static_cast<std::size_t>(MixRate) * MixChannels * sizeof(MixSample) / 4;
+    EXPECT_GT(sound.size(), quarterSecond) << "less than a quarter second of music written";
     EXPECT_NE(sound.find_first_not_of('\0'), std::string::npos) << "the music written is silence";
 }
 
