@@ -91,10 +91,8 @@ TEST_P(BigSoftwareScreen, AnswersTheEndingWithinAPassOrTwo) {
     const Child busy = busyCore();
 
     const TemporaryFolder folder;
-    copyResources(folder.path());
     const Clock::time_point startedAt = Clock::now();
-    const Child intro =
-        startIntro(folder.path(), {{"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", server.name()}});
+    const Child intro = startWithResources(folder.path(), {{"DISPLAY", server.name()}});
     // Passes running for a while first, so that a backlog would have built up.
     bool drawn = false;
     while (!drawn && Clock::now() - startedAt < 90s && running(intro)) {
@@ -114,9 +112,7 @@ TEST_P(BigSoftwareScreen, AnswersTheEndingWithinAPassOrTwo) {
 TEST(OffscreenDriver, AnswersSigtermWithinAPassOrTwo) {
     const Child busy = busyCore();
     const TemporaryFolder folder;
-    copyResources(folder.path());
-    const Child intro =
-        startIntro(folder.path(), {{"SDL_AUDIODRIVER", "dummy"}, {"SDL_VIDEODRIVER", "offscreen"}});
+    const Child intro = startWithResources(folder.path(), {{"SDL_VIDEODRIVER", "offscreen"}});
     // Nothing to look at: the passes are given time to run, and to queue up if they could.
     std::this_thread::sleep_for(20s);
     ASSERT_TRUE(running(intro)) << "ended early; stderr:\n" << finish(intro, 0ms).standardError;

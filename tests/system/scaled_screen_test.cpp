@@ -42,10 +42,8 @@ TEST_P(ScaledScreen, ShowsTheWholeSceneScaledToFitWithBlackBarsWhereTheShapeDiff
     const double area = placement.scale * placement.scale;
 
     const TemporaryFolder folder;
-    copyResources(folder.path());
     const Clock::time_point startedAt = Clock::now();
-    const Child intro =
-        startIntro(folder.path(), {{"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", server.name()}});
+    const Child intro = startWithResources(folder.path(), {{"DISPLAY", server.name()}});
 
     // No text shows for the first 200 passes or so, and big screens draw slowly on Xvfb: look
     // until the sprites and a stretch of the greeting are there.
