@@ -74,17 +74,24 @@ Child startWindowManager(const std::string& program, const XConnection& x,
     return manager;
 }
 
-// Whether the window manager maps a window it is asked to within `bound`.
+// Whether the window manager maps a window it is asked to within `bound`. openbox claims the
+// screen before its start is over, and a map request that comes in the meantime goes unanswered
+// for good (in most starts: openbox then sat idle for the 10 s the probe waited, and each start
+// again did the same up to five times): the request is made again every quarter second.
 bool mapsWindows(const XConnection& x, std::chrono::seconds bound) {
     Display* display = x.display();
     const Window probe =
         XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 16, 16, 0, 0, 0);
     XSelectInput(display, probe, StructureNotifyMask);
-    XMapWindow(display, probe);
-    XFlush(display);
     bool mapped = false;
     const auto deadline = std::chrono::steady_clock::now() + bound;
+    auto askAgainAt = std::chrono::steady_clock::now();
     while (!mapped && std::chrono::steady_clock::now() < deadline) {
+        if (std::chrono::steady_clock::now() >= askAgainAt) {
+            XMapWindow(display, probe);
+            XFlush(display);
+            askAgainAt += 250ms;
+        }
         XEvent event;
         if (XCheckTypedWindowEvent(display, probe, MapNotify, &event)) {
             mapped = true;

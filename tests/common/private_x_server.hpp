@@ -8,11 +8,11 @@
 
 class XConnection;
 
-// Starts openbox on the display `x` is connected to and returns once it maps a probe window: now
-// and then openbox claims the screen and then maps nothing, its own start gone wrong, and on a
-// fresh machine its first start does more, claiming the screen well before it maps anything; an
-// intro started then would end, its window not shown within 10 s. Started again up to 5 times
-// within a minute; throws when it never maps.
+// Starts openbox on the display `x` is connected to and returns once it maps a probe window:
+// openbox claims the screen well before it maps anything (on a fresh machine its first start does
+// more), and an intro started then would end, its window not shown within 10 s. A start that maps
+// nothing in 10 s is taken back and made again, up to 5 times within a minute; throws when none
+// maps.
 Child startOpenboxThatMaps(const XConnection& x, const std::string& display);
 
 class PrivateXServer {
