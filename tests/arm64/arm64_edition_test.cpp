@@ -41,11 +41,11 @@ TEST(Arm64Intro, AMissingResourceEndsItWithTheFatalReportAndStatusTwo) {
     const TemporaryFolder folder;
     copyResources(folder.path());
     std::filesystem::remove(folder.path() / "resources" / "rosa.png");
-    IntroProcess failing(folder.path(), {{"SDL_AUDIODRIVER", "dummy"}});
-    const IntroResult result = failing.wait(StartBound);
+    const Child failing = startIntro(folder.path(), {{"SDL_AUDIODRIVER", "dummy"}});
+    const Ended result = finish(failing, StartBound);
     ASSERT_TRUE(result.finished) << "still running " << StartBound.count()
                                  << " s after start without its background";
-    EXPECT_EQ(result.exitStatus, 2) << result.standardError;
+    EXPECT_EQ(result.status, 2) << result.standardError;
     EXPECT_EQ(fatalReportIn(result.standardError),
               "panic: Couldn't open resources/rosa.png\nwhile loading resources/rosa.png")
         << "the whole report:\n"

@@ -3,7 +3,6 @@
 #include "running_intro.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <thread>
@@ -23,14 +22,14 @@ std::string editionName(const testing::TestParamInfo<IntroEdition>& info) {
 }
 
 void pressKeyAnywhere(Window /*window*/, const char* key) {
-    const std::string command = std::string("xdotool key ") + key;
-    ASSERT_EQ(std::system(command.c_str()), 0) << "xdotool failed: " << command;
+    pressKey(key);
 }
 
 void pressKeyInFocus(Window window, const char* key) {
-    const std::string command =
-        "xdotool windowfocus " + std::to_string(window) + " sleep 0.3 key " + key;
-    ASSERT_EQ(std::system(command.c_str()), 0) << "xdotool failed: " << command;
+    const Ended ended =
+        run({"xdotool", "windowfocus", std::to_string(window), "sleep", "0.3", "key", key}, ".", {},
+            10s);
+    ASSERT_EQ(ended.status, 0) << "xdotool failed to press " << key << ": " << ended.standardError;
 }
 
 std::string samePath(const std::filesystem::path& path) {
@@ -58,7 +57,7 @@ int changedPixels(const Screenshot& before, const Screenshot& after) {
 
 // --- The start ----------------------------------------------------------------------------------
 
-void RunningIntro::start(EnvironmentChanges environment) {
+void RunningIntro::start(Environment environment) {
     intro = GetParam().start(folder.path(), std::move(environment));
     startedAt = Clock::now();
 }
@@ -160,7 +159,7 @@ TEST_P(RunningIntro, PlaysMusicThatIsNotSilence) {
     edition.pressKey(window, "Escape");
     expectNormalEnd(waitForEnd(askedAt, edition.endBound), edition.diskDriverNotice(recording));
 
-    const MusicLevel music = measureMusic(readFile(folder.path() / "music.raw"));
+    const MusicLevel music = measureMusic(readWhole(folder.path() / "music.raw"));
     std::cout << music << "\n";
     ASSERT_GE(music.seconds, 2.0) << "less than two seconds recorded: the audio device did not run";
     EXPECT_GT(music.rms, 300.0) << "the recording is (nearly) silence: " << edition.silenceAdvice;

@@ -22,9 +22,7 @@
 struct IntroEdition {
     std::string name;  // names the cases: Natively, UnderWine, UnderQemu
     // Starts the intro with its own copy of the resources under `scratch`.
-    std::function<std::unique_ptr<IntroProcess>(const std::filesystem::path& scratch,
-                                                EnvironmentChanges environment)>
-        start;
+    std::function<Child(const std::filesystem::path& scratch, Environment environment)> start;
     std::chrono::seconds startBound;  // from the start to the scene on screen
     std::chrono::seconds endBound;    // from Escape or a close to the end; also for a plover's step
     // Whether the greeting, which first shows after about 200 passes, reaches the screen within
@@ -58,5 +56,5 @@ std::string linuxDiskDriverNotice(const std::string& file);
 //   INSTANTIATE_TEST_SUITE_P(Desktop, RunningIntro, testing::Values(edition), editionName);
 class RunningIntro : public ScreenTest, public testing::WithParamInterface<IntroEdition> {
   protected:
-    void start(EnvironmentChanges environment = {});
+    void start(Environment environment = {});
 };

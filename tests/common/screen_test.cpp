@@ -18,7 +18,7 @@ bool everySpriteDrawn(const SceneReport& scene) {
 }  // namespace
 
 Window ScreenTest::waitForScene(std::chrono::seconds bound, std::string_view advice) {
-    while (Clock::now() - startedAt < bound && intro->running()) {
+    while (Clock::now() - startedAt < bound && running(intro)) {
         look();
         if (everySpriteDrawn(scene)) {
             if (const std::optional<Window> window = findViewableWindow(x, WindowTitle)) {
@@ -28,11 +28,11 @@ Window ScreenTest::waitForScene(std::chrono::seconds bound, std::string_view adv
         }
         std::this_thread::sleep_for(200ms);
     }
-    const bool ended = !intro->running();
+    const bool ended = !running(intro);
     ADD_FAILURE() << "the scene was not drawn in a window titled " << WindowTitle << " within "
                   << bound.count() << " s" << (ended ? " (the intro ended first)" : "") << "; "
                   << advice << "; the intro's standard error:\n"
-                  << intro->wait(0ms).standardError;
+                  << finish(intro, 0ms).standardError;
     return 0;
 }
 
@@ -41,16 +41,16 @@ void ScreenTest::look() {
     scene = check.inspect(screenshot);
 }
 
-IntroResult ScreenTest::waitForEnd(Clock::time_point askedAt, std::chrono::seconds bound) {
-    IntroResult result = intro->wait(bound);
+Ended ScreenTest::waitForEnd(Clock::time_point askedAt, std::chrono::seconds bound) {
+    Ended result = finish(intro, bound);
     EXPECT_TRUE(result.finished) << "still running " << bound.count()
                                  << " s after being asked to end; it was killed";
     std::cout << "ended " << secondsSince(askedAt) << " s after being asked\n";
     return result;
 }
 
-void ScreenTest::expectNormalEnd(const IntroResult& result, const std::string& standardError) {
-    EXPECT_EQ(result.exitStatus, 0) << "standard error:\n" << result.standardError;
+void ScreenTest::expectNormalEnd(const Ended& result, const std::string& standardError) {
+    EXPECT_EQ(result.status, 0) << "standard error:\n" << result.standardError;
     EXPECT_EQ(result.standardOutput, "");
     EXPECT_EQ(result.standardError, standardError);
 }

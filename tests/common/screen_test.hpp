@@ -31,10 +31,10 @@ class ScreenTest : public testing::Test {
     // Takes a new screenshot and inspects it.
     void look();
     // Waits up to `bound` for the intro, asked at `askedAt` to end; prints how long it took.
-    IntroResult waitForEnd(Clock::time_point askedAt, std::chrono::seconds bound);
+    Ended waitForEnd(Clock::time_point askedAt, std::chrono::seconds bound);
     // Status 0, nothing on standard output and `standardError` (what SDL itself may say) on
     // standard error: the end of a normal run.
-    static void expectNormalEnd(const IntroResult& result, const std::string& standardError = "");
+    static void expectNormalEnd(const Ended& result, const std::string& standardError = "");
     // Saves the last screenshot under the test's name (and `suffix`) and says where.
     [[nodiscard]] std::string keepScreenshot(const std::string& suffix = "") const;
     [[nodiscard]] std::function<std::string()> keeper() const {
@@ -47,5 +47,5 @@ class ScreenTest : public testing::Test {
     Screenshot screenshot;
     SceneReport scene{};
     Clock::time_point startedAt;
-    std::unique_ptr<IntroProcess> intro;
+    Child intro;
 };

@@ -10,12 +10,10 @@
 #   same cases as in a whole run); ctest runs one resource per case, side by side.
 set -euo pipefail
 
+source "$(dirname "$(realpath "$0")")/run_intro.sh"
 binary=$(realpath "$1")
 resources=$(realpath "$2")
 failures=$3
-here=$(dirname "$(realpath "$0")")
-source "$here/run_intro.sh"
-source "$here/../../scripts/xvfb.sh"
 
 files=(rosa.png font3.png plover2.png quietharbour.xm)
 damaged=("${@:4}")

@@ -5,12 +5,10 @@
 # Usage: long_run.sh BINARY RESOURCES_DIR SECONDS   (needs Xvfb and xdotool)
 set -euo pipefail
 
+source "$(dirname "$(realpath "$0")")/run_intro.sh"
 binary=$(realpath "$1")
 resources=$(realpath "$2")
 seconds=$3
-here=$(dirname "$(realpath "$0")")
-source "$here/run_intro.sh"
-source "$here/../../scripts/xvfb.sh"
 
 # A private X server: the run takes no turn on the shared display, and no key left held down
 # there by another test can end it.
@@ -26,9 +24,11 @@ started=$SECONDS
 runIntro "$binary" "$work" "$seconds" $((seconds + 60))
 elapsed=$((SECONDS - started))
 
-# 22050 frames a second of two 16-bit samples.
+# The mixer's format (src/mix_format.hpp; tests/unit/mix_format_test.cpp checks that they agree):
+# frames a second, and bytes a frame (two 16-bit samples).
+mixRate=22050 mixFrameBytes=4
 bytes=$(stat -c %s "$work/music.raw" 2>/dev/null || echo 0)
-audioSeconds=$((bytes / (22050 * 4)))
+audioSeconds=$((bytes / (mixRate * mixFrameBytes)))
 nonZero=$(head -c 4000000 "$work/music.raw" | tr -d '\0' | wc -c)
 echo "ran ${elapsed} s, ended: $outcome (status ${exitStatus:-none});" \
     "music written: ${audioSeconds} s ($bytes bytes, $nonZero non-zero bytes in the first 4 MB)"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the intro once in a given working directory and tells how it ended, for the reliability
-# tests, with the set-up they share. Sourced; needs DISPLAY (a real X server) and xdotool.
+# tests, with the set-up they share (the private X servers of scripts/xvfb.sh too). Sourced; needs
+# DISPLAY (a real X server) and xdotool.
 #
 # runIntro BINARY WORKDIR KEEP_SECONDS TIMEOUT_SECONDS
 #   Starts BINARY in WORKDIR. Once its window is mapped, waits KEEP_SECONDS, then sends Escape
@@ -8,6 +9,8 @@
 #   is killed. Sets outcome (exit0 | panic | libpng+panic | badexit | signal | hang),
 #   exitStatus and firstLine (of standard error); standard output and error are left in
 #   WORKDIR/stdout and WORKDIR/stderr.
+
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"
 
 # Ends the calling script unless an X display answers.
 requireDisplay() {

@@ -2,20 +2,19 @@
 // four files together stay within the 64 KiB an intro of this kind allows itself.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 #include <string>
-#include <vector>
 
+#include "child_process.hpp"
 #include "temporary_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 struct Generated {
     const char* generator;
@@ -28,11 +27,6 @@ const Generated Resources[] = {
     {MAKE_SPRITE, "plover2.png"},
     {MAKE_WALTZ, "quietharbour.xm"},
 };
-
-std::vector<char> bytesOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The README's commands, for a generator changed on purpose. Otherwise regenerating would hide
 // the fault: a hand-edited file, or output that has come to depend on something outside the code.
@@ -54,12 +48,12 @@ class Regeneration : public testing::TestWithParam<Generated> {};
 TEST_P(Regeneration, GivesTheCommittedBytes) {
     const TemporaryFolder scratch;
     const fs::path output = scratch.path() / GetParam().file;
-    const std::string command =
-        std::string("'") + GetParam().generator + "' '" + output.string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const Ended generated = run({GetParam().generator, output.string()}, scratch.path(), {}, 30s);
+    ASSERT_EQ(generated.status, 0) << GetParam().generator << " failed:\n"
+                                   << generated.standardError;
 
-    const std::vector<char> made = bytesOf(output);
-    const std::vector<char> committed = bytesOf(fs::path(RESOURCES_DIR) / GetParam().file);
+    const std::string made = readWhole(output);
+    const std::string committed = readWhole(fs::path(RESOURCES_DIR) / GetParam().file);
     EXPECT_FALSE(made.empty());
     EXPECT_TRUE(made == committed)
         << "resources/" << GetParam().file << " (" << committed.size()

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "intro_process.hpp"
+#include "mix_format.hpp"
 #include "scene_check.hpp"
 #include "screen_test.hpp"
 #include "seconds_since.hpp"
@@ -112,9 +112,9 @@ bool sceneDrawn(const SceneReport& scene, double ink) {
 // The shared screen fixture, with the hack's own command and its scene in a window of a given size.
 class Hack : public ScreenTest {
   protected:
-    void start(const std::vector<std::string>& command, EnvironmentChanges environment = {}) {
+    void start(const std::vector<std::string>& command, Environment environment = {}) {
         environment.try_emplace("SDL_AUDIODRIVER", "dummy");
-        intro = std::make_unique<IntroProcess>(folder.path(), environment, std::nullopt, command);
+        intro = startIntro(folder.path(), environment, std::nullopt, command);
         startedAt = Clock::now();
     }
 
@@ -122,7 +122,7 @@ class Hack : public ScreenTest {
     // scaled to fit; false when the bound runs out or the hack ends first.
     bool waitForSceneIn(int width, int height) {
         const Placement placement = fitOnScreen(width, height);
-        while (secondsSince(startedAt) < StartBound.count() && intro->running()) {
+        while (secondsSince(startedAt) < StartBound.count() && running(intro)) {
             screenshot = cut(takeScreenshot(x), width, height);
             scene = check.inspect(screenshot, placement);
             if (sceneDrawn(scene, minimumInk(placement))) {
@@ -147,10 +147,10 @@ class Hack : public ScreenTest {
                std::to_string(scene.backgroundSamples) + ", last sprite's ink " +
                std::to_string(scene.sprites[3].inkShare) + ", keyed " +
                std::to_string(scene.sprites[3].keyedShare) +
-               "; standard error: " + readFile(folder.path() / "stderr.txt");
+               "; standard error: " + readWhole(folder.path() / "stderr.txt");
     }
 
-    IntroResult end(std::chrono::milliseconds bound = 10s) { return intro->wait(bound); }
+    Ended end(std::chrono::milliseconds bound = 10s) { return finish(intro, bound); }
 };
 
 TEST_F(Hack, DrawsIntoAPreviewWindowScaledWithBarsFollowsItsResizeAndEndsWhenItIsDestroyed) {
@@ -170,18 +170,18 @@ TEST_F(Hack, DrawsIntoAPreviewWindowScaledWithBarsFollowsItsResizeAndEndsWhenItI
 
     preview.destroy();
     const auto destroyedAt = Clock::now();
-    const IntroResult result = end();
+    const Ended result = end();
     ASSERT_TRUE(result.finished) << "the hack outlived its window by 10 s";
     std::cout << "ended " << secondsSince(destroyedAt) << " s after its window was destroyed\n";
-    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(result.status, 0) << result.standardError;
     EXPECT_EQ(result.standardError, "");
 }
 
 TEST_F(Hack, AWindowIdThatNamesNoWindowGivesTheReportAndStatusTwo) {
     start(hack({"--window-id", "0x7ffffff"}));
-    const IntroResult result = end();
+    const Ended result = end();
     ASSERT_TRUE(result.finished);
-    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.standardError, "panic: no window 0x7ffffff on the display\n");
 }
 
@@ -191,12 +191,12 @@ TEST_P(HackSignal, EndsItAtOnceWithStatusZero) {
     PreviewWindow preview(x, 320, 180);
     start(hack({"--window-id", preview.hexId()}));
     ASSERT_TRUE(waitForSceneIn(320, 180)) << notDrawn();
-    ASSERT_EQ(kill(intro->id(), GetParam()), 0);
+    ASSERT_EQ(kill(intro.pid, GetParam()), 0);
     const auto signalledAt = Clock::now();
-    const IntroResult result = end(5s);
+    const Ended result = end(5s);
     ASSERT_TRUE(result.finished) << "still running 5 s after the signal";
     std::cout << "ended " << secondsSince(signalledAt) << " s after the signal\n";
-    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(result.status, 0) << result.standardError;
     EXPECT_EQ(result.standardError, "");
 }
 
@@ -221,16 +221,18 @@ TEST_P(HackSound, OpensASoundDeviceOnlyWithMusic) {
           {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", recording.string()}});
     ASSERT_TRUE(waitForSceneIn(320, 180)) << notDrawn();
     std::this_thread::sleep_for(1s);
-    ASSERT_EQ(kill(intro->id(), SIGTERM), 0);
-    const IntroResult result = end();
+    ASSERT_EQ(kill(intro.pid, SIGTERM), 0);
+    const Ended result = end();
     ASSERT_TRUE(result.finished);
-    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(result.status, 0) << result.standardError;
     if (!GetParam().music) {
         EXPECT_FALSE(fs::exists(recording)) << "a silent run opened a sound device";
         return;
     }
-    const std::string sound = readFile(recording);
-    EXPECT_GT(sound.size(), 22050u) << "less than a quarter second of music written";
+    const std::string sound = readWhole(recording);
+    const std::size_t quarterSecond =
+        static_cast<std::size_t>(MixRate) * MixChannels * sizeof(MixSample) / 4;
+    EXPECT_GT(sound.size(), quarterSecond) << "less than a quarter second of music written";
     EXPECT_NE(sound.find_first_not_of('\0'), std::string::npos) << "the music written is silence";
 }
 
@@ -255,10 +257,8 @@ std::vector<pid_t> hackProcesses() {
 
 // xscreensaver-command with one argument, as the daemon's user; its status.
 int screensaverCommand(const std::string& argument) {
-    return std::system(("setpriv --reuid=nobody --regid=nogroup --clear-groups "
-                        "xscreensaver-command " +
-                        argument + " >/dev/null 2>&1")
-                           .c_str());
+    return finish(start({"xscreensaver-command", argument}, {.user = userAccount("nobody")}), 5s)
+        .status;
 }
 
 // Debian's daemon, run as an unprivileged user (as root it launches no hack) with a home of its
@@ -275,12 +275,12 @@ TEST_F(Hack, TheDaemonShowsTheSceneOnActivateAndDeactivateLeavesNoHackRunning) {
     handOver(home, nobody);
     fs::permissions(folder.path(), fs::perms::others_exec, fs::perm_options::add);
     startedAt = Clock::now();
-    IntroProcess daemon(
+    const Child daemon = startIntro(
         home,
         {{"HOME", home.string()}, {"SDL_AUDIODRIVER", "dummy"}, {"XDG_RUNTIME_DIR", std::nullopt}},
         nobody, {XSCREENSAVER_DAEMON, "-no-splash"});
     while (screensaverCommand("-time") != 0) {
-        ASSERT_TRUE(daemon.running()) << "the daemon ended: " << readFile(home / "stderr.txt");
+        ASSERT_TRUE(running(daemon)) << "the daemon ended: " << readWhole(home / "stderr.txt");
         ASSERT_LT(secondsSince(startedAt), StartBound.count()) << "the daemon never answered";
         std::this_thread::sleep_for(200ms);
     }
@@ -318,7 +318,7 @@ TEST_F(Hack, TheDaemonShowsTheSceneOnActivateAndDeactivateLeavesNoHackRunning) {
     EXPECT_TRUE(hackProcesses().empty()) << "the hack outlived -deactivate by 10 s";
     std::cout << "no hack running " << secondsSince(deactivatedAt) << " s after -deactivate\n";
     EXPECT_EQ(screensaverCommand("-exit"), 0);
-    const IntroResult result = daemon.wait(10s);
+    const Ended result = finish(daemon, 10s);
     EXPECT_TRUE(result.finished) << "the daemon outlived -exit by 10 s";
 }
 
@@ -353,9 +353,9 @@ TEST_P(HackDamage, GivesTheReportAndStatusTwo) {
         command.emplace_back("--music");
     }
     start(command);
-    const IntroResult result = end(30s);
+    const Ended result = end(30s);
     ASSERT_TRUE(result.finished) << "still running 30 s after start";
-    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.status, 2);
     // libpng may say its piece first; the report is the last two lines.
     const std::vector<std::string> report = lines(result.standardError);
     ASSERT_GE(report.size(), 2u) << result.standardError;

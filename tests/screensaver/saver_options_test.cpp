@@ -143,17 +143,17 @@ TEST_P(HackQuestions, AnswerWithoutAWindowOrASoundDevice) {
     const std::string sound = folder.file("sound.raw");
     std::vector<std::string> command{HACK_BINARY};
     command.insert(command.end(), c.arguments.begin(), c.arguments.end());
-    IntroProcess hack(folder.path(),
-                      {{"DISPLAY", std::nullopt},
-                       {"WAYLAND_DISPLAY", std::nullopt},
-                       {"XSCREENSAVER_WINDOW", std::nullopt},
-                       {"SDL_AUDIODRIVER", "disk"},
-                       {"SDL_DISKAUDIOFILE", sound}},
-                      std::nullopt, command);
-    const IntroResult ended = hack.wait(std::chrono::seconds(20));
+    const Child hack = startIntro(folder.path(),
+                                  {{"DISPLAY", std::nullopt},
+                                   {"WAYLAND_DISPLAY", std::nullopt},
+                                   {"XSCREENSAVER_WINDOW", std::nullopt},
+                                   {"SDL_AUDIODRIVER", "disk"},
+                                   {"SDL_DISKAUDIOFILE", sound}},
+                                  std::nullopt, command);
+    const Ended ended = finish(hack, std::chrono::seconds(20));
 
     ASSERT_TRUE(ended.finished) << "the hack did not answer within 20 s and was killed";
-    EXPECT_EQ(ended.exitStatus, c.status) << ended.standardError;
+    EXPECT_EQ(ended.status, c.status) << ended.standardError;
     expectAnswer(ended.standardOutput, ended.standardError, c.outputStart, c.errorHolds);
     EXPECT_FALSE(std::filesystem::exists(sound))
         << "a sound device was opened; look at where main answers the options";

@@ -27,7 +27,7 @@ struct FailureCase {
     // Damages the copied resources in the working folder, if the case needs that.
     std::function<void(const fs::path& folder)> damage;
     // "@" stands for the working folder, in the values and in the message.
-    EnvironmentChanges environment;
+    Environment environment;
     int exitStatus;
     std::string message;  // after "panic: "; unused for a normal end
     std::string doing;    // after "while ", on the report's second line
@@ -42,12 +42,12 @@ void PrintTo(const FailureCase& failure, std::ostream* stream) {
 
 void noDamage(const fs::path& /*resources*/) {}
 
-EnvironmentChanges fault(const char* call, const char* errorText) {
+Environment fault(const char* call, const char* errorText) {
     return {{"BOUNDARY_FAULT", call}, {"BOUNDARY_FAULT_ERROR", errorText}};
 }
 
-EnvironmentChanges faultWithResult(const char* call, const char* result, const char* errorText) {
-    EnvironmentChanges changes = fault(call, errorText);
+Environment faultWithResult(const char* call, const char* result, const char* errorText) {
+    Environment changes = fault(call, errorText);
     changes["BOUNDARY_FAULT_RESULT"] = result;
     return changes;
 }
@@ -56,10 +56,10 @@ void removeResources(const fs::path& folder) {
     fs::remove_all(folder / "resources");
 }
 
-const EnvironmentChanges UnknownVideoDriver = {{"SDL_VIDEODRIVER", "nosuchdriver"}};
-const EnvironmentChanges UnwritableDiskAudio = {
-    {"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", "@/no-such-folder/music.raw"}};
-const EnvironmentChanges QuitAtOnce = {{"BOUNDARY_QUIT_AT_ONCE", "1"}};
+const Environment UnknownVideoDriver = {{"SDL_VIDEODRIVER", "nosuchdriver"}};
+const Environment UnwritableDiskAudio = {{"SDL_AUDIODRIVER", "disk"},
+                                         {"SDL_DISKAUDIOFILE", "@/no-such-folder/music.raw"}};
+const Environment QuitAtOnce = {{"BOUNDARY_QUIT_AT_ONCE", "1"}};
 
 // clang-format off
 const FailureCase FailureCases[] = {
@@ -111,7 +111,7 @@ TEST_P(FailureTable, ReportsAndReleasesExactly) {
     copyResources(folder.path());
     failure.damage(folder.path());
 
-    EnvironmentChanges environment = {
+    Environment environment = {
         {"SDL_AUDIODRIVER", "dummy"},
         {"LD_PRELOAD", BOUNDARY_LIBRARY},
         {"BOUNDARY_RELEASE_LOG", (folder.path() / "releases.txt").string()},
@@ -121,12 +121,12 @@ TEST_P(FailureTable, ReportsAndReleasesExactly) {
         environment[name] = value ? std::optional(withFolder(*value, folder.path())) : value;
     }
 
-    IntroProcess intro(folder.path(), environment);
-    const IntroResult result = intro.wait(std::chrono::seconds(30));
+    const Child intro = startIntro(folder.path(), environment);
+    const Ended result = finish(intro, std::chrono::seconds(30));
 
     ASSERT_TRUE(result.finished) << "still running after 30 s; stderr:\n"
                                  << result.standardError.substr(0, 2000);
-    EXPECT_EQ(result.exitStatus, failure.exitStatus) << result.standardError;
+    EXPECT_EQ(result.status, failure.exitStatus) << result.standardError;
     EXPECT_EQ(result.standardOutput, "");
     if (failure.exitStatus == 0) {
         EXPECT_EQ(result.standardError, "");
@@ -139,7 +139,7 @@ TEST_P(FailureTable, ReportsAndReleasesExactly) {
             << result.standardError;
     }
     const std::vector<std::string> expectedReleases = lastReleases(failure.releaseCount);
-    EXPECT_EQ(lines(readFile(folder.path() / "releases.txt")), expectedReleases);
+    EXPECT_EQ(releasesLogged(folder.path() / "releases.txt"), expectedReleases);
 }
 
 INSTANTIATE_TEST_SUITE_P(SetUp, FailureTable, testing::ValuesIn(FailureCases),

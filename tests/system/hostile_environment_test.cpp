@@ -27,7 +27,7 @@ using namespace std::chrono_literals;
 // The intro in a scratch folder with a copy of the resources, its releases logged.
 struct IntroRun {
     TemporaryFolder folder;
-    EnvironmentChanges environment;
+    Environment environment;
 
     IntroRun() {
         copyResources(folder.path());
@@ -39,19 +39,19 @@ struct IntroRun {
     }
 
     [[nodiscard]] std::vector<std::string> releases() const {
-        return lines(readFile(folder.path() / "releases.txt"));
+        return releasesLogged(folder.path() / "releases.txt");
     }
 };
 
 // A run that fails in set-up: it ends within `bound` with status 2, the fatal report `report` and
 // the last `releaseCount` releases. Prints how long the report took.
-void expectFatalEnd(const IntroRun& run, IntroProcess& intro, std::chrono::seconds bound,
+void expectFatalEnd(const IntroRun& run, const Child& intro, std::chrono::seconds bound,
                     const std::string& report, std::size_t releaseCount) {
     const Clock::time_point start = Clock::now();
-    const IntroResult result = intro.wait(bound);
+    const Ended result = finish(intro, bound);
     ASSERT_TRUE(result.finished) << "still running after " << bound.count() << " s";
     std::cout << "reported " << secondsSince(start) << " s after start\n";
-    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.standardOutput, "");
     EXPECT_EQ(fatalReportIn(result.standardError), report);
     EXPECT_EQ(run.releases(), lastReleases(releaseCount));
@@ -61,7 +61,7 @@ void expectFatalEnd(const IntroRun& run, IntroProcess& intro, std::chrono::secon
 
 struct NoDisplayCase {
     const char* name;
-    EnvironmentChanges environment;
+    Environment environment;
     const char* message;
 };
 
@@ -92,7 +92,7 @@ TEST_P(NoDisplay, ReportsAtOnceAndReleasesSdl) {
         run.environment[name] = value;
     }
     run.environment["SDL_VIDEODRIVER"] = std::nullopt;
-    IntroProcess intro(run.folder.path(), run.environment);
+    const Child intro = startIntro(run.folder.path(), run.environment);
     expectFatalEnd(run, intro, 10s,
                    std::string("panic: ") + display.message + "\nwhile opening the display", 1);
 }
@@ -109,18 +109,18 @@ TEST(NamedInvisibleDriver, RunsAndEndsOnSigterm) {
     run.environment["DISPLAY"] = std::nullopt;
     run.environment["WAYLAND_DISPLAY"] = std::nullopt;
     run.environment["SDL_VIDEODRIVER"] = "offscreen";
-    IntroProcess intro(run.folder.path(), run.environment);
+    const Child intro = startIntro(run.folder.path(), run.environment);
     std::this_thread::sleep_for(3s);
-    ASSERT_TRUE(intro.running()) << intro.wait(0ms).standardError;
+    ASSERT_TRUE(running(intro)) << finish(intro, 0ms).standardError;
     const Clock::time_point askedAt = Clock::now();
-    kill(intro.id(), SIGTERM);
+    kill(intro.pid, SIGTERM);
     // Without vsync the passes run ahead of Mesa's software rasteriser, which then works off its
     // queue of frames before the quit event is read and the releases finish: about 45 s on two
     // busy cores. The bound is for a hang, not for speed.
-    const IntroResult result = intro.wait(150s);
+    const Ended result = finish(intro, 150s);
     ASSERT_TRUE(result.finished) << "still running 150 s after SIGTERM";
     std::cout << "ended " << secondsSince(askedAt) << " s after SIGTERM\n";
-    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.standardError, "");
     EXPECT_EQ(run.releases(), Teardown);
 }
@@ -192,7 +192,7 @@ std::string caseName(const testing::TestParamInfo<ResourceCase>& info) {
     return file + "_" + info.param.kind.name;
 }
 
-void expectReport(const IntroRun& run, IntroProcess& intro, const Resource& resource,
+void expectReport(const IntroRun& run, const Child& intro, const Resource& resource,
                   const std::string& message) {
     expectFatalEnd(run, intro, 20s,
                    "panic: " + message + "\nwhile loading resources/" + resource.file,
@@ -209,7 +209,7 @@ TEST_P(NotARegularFile, ReportsTheFileByName) {
     const fs::path file = run.folder.path() / "resources" / resource.file;
     fs::remove(file);
     kind.make(file);
-    IntroProcess intro(run.folder.path(), run.environment);
+    const Child intro = startIntro(run.folder.path(), run.environment);
     expectReport(run, intro, resource,
                  kind.what ? std::string("resources/") + resource.file + " " + kind.what
                            : std::string(resource.missingMessage));
@@ -231,7 +231,7 @@ TEST_P(UnreadableFile, KeepsTheUsualReport) {
         handOver(run.folder.path(), *user);
     }
     fs::permissions(run.folder.path() / "resources" / resource.file, fs::perms::none);
-    IntroProcess intro(run.folder.path(), run.environment, user);
+    const Child intro = startIntro(run.folder.path(), run.environment, user);
     expectReport(run, intro, resource, resource.missingMessage);
 }
 

@@ -5,14 +5,14 @@
 # nothing written); a window destroyed by another program (xdotool windowclose, which sends no
 # close request) ends it with the report (a "panic: " line, then "while playing") and exit 2, not
 # a hang. Prints a table of the cases.
-# Usage: mode_switch_endings.sh BINARY RESOURCES_DIR   (needs Xvfb, xrandr, xdotool, openbox)
+# Usage: mode_switch_endings.sh BINARY RESOURCES_DIR START_OPENBOX   (needs Xvfb, xrandr, xdotool,
+#   openbox; START_OPENBOX is the tests' start-openbox)
 set -euo pipefail
 
 binary=$(realpath "$1")
 resources=$(realpath "$2")
-here=$(dirname "$(realpath "$0")")
-source "$here/../reliability/run_intro.sh"
-source "$here/../../scripts/xvfb.sh"
+startOpenbox=$(realpath "$3")
+source "$(dirname "$(realpath "$0")")/../reliability/run_intro.sh"
 
 work=$(mktemp -d)
 windowManagerPid=""
@@ -33,47 +33,6 @@ xrandr --newmode 1920x1080_60 173.00 1920 2048 2248 2576 1080 1083 1088 1120 -hs
 xrandr --addmode screen 1920x1080_60
 screenSize() {
     xrandr | sed -n 's/^Screen 0:.*current \([0-9]*\) x \([0-9]*\),.*/\1x\2/p'
-}
-
-# openboxMaps: whether the openbox just started manages the screen within 30 s and then maps a
-# probe window within 10 s. On a new machine its first start does more, and it may claim the
-# screen well before it maps anything; an intro started then ends with its window not shown within
-# 10 s, and the case would test that instead.
-openboxMaps() {
-    local probe shown=0
-    for _ in $(seq 300); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-        sleep 0.1
-    done
-    xmessage -title 'window manager probe' probe >/dev/null 2>&1 &
-    probe=$!
-    for _ in $(seq 100); do
-        if xdotool search --onlyvisible --name '^window manager probe$' >/dev/null 2>&1; then
-            shown=1
-            break
-        fi
-        sleep 0.1
-    done
-    kill "$probe" 2>/dev/null || true
-    wait "$probe" 2>/dev/null || true
-    ((shown == 1))
-}
-# Now and then openbox claims the screen and then maps nothing, its own start gone wrong: one that
-# maps the probe is kept, else it is started again, its claim on the screen taken back so that the
-# next probe is not mapped without it.
-startOpenbox() {
-    for _ in 1 2 3 4 5; do
-        openbox >/dev/null 2>&1 &
-        windowManagerPid=$!
-        openboxMaps && return 0
-        echo "openbox mapped no probe window within 10 s; starting it again"
-        kill "$windowManagerPid" 2>/dev/null || true
-        wait "$windowManagerPid" 2>/dev/null || true
-        windowManagerPid=""
-        xprop -root -remove _NET_SUPPORTING_WM_CHECK
-    done
-    echo "openbox mapped no window in 5 starts; is it installed?" >&2
-    exit 1
 }
 
 failures=0
@@ -134,7 +93,9 @@ runCase() {
 Closed=$'panic: the window was destroyed by another program (X error: Bad*)\nwhile playing'
 printf '%-8s %-12s %-6s %5s  %-9s %-9s %s\n' manager ending status time during after verdict
 for manager in none openbox; do
-    [[ $manager == none ]] || startOpenbox
+    # An openbox that maps windows (tests/common/start_openbox.cpp starts it again until it
+    # does); it runs on after the helper, which prints its process id.
+    [[ $manager == none ]] || windowManagerPid=$("$startOpenbox")
     runCase $manager HUP 0 ""
     runCase $manager INT 0 ""
     runCase $manager TERM 0 ""

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -43,15 +42,14 @@ TEST_P(ScaledScreen, ShowsTheWholeSceneScaledToFitWithBlackBarsWhereTheShapeDiff
     const double area = placement.scale * placement.scale;
 
     const TemporaryFolder folder;
-    copyResources(folder.path());
     const Clock::time_point startedAt = Clock::now();
-    IntroProcess intro(folder.path(), {{"SDL_AUDIODRIVER", "dummy"}, {"DISPLAY", server.name()}});
+    const Child intro = startWithResources(folder.path(), {{"DISPLAY", server.name()}});
 
     // No text shows for the first 200 passes or so, and big screens draw slowly on Xvfb: look
     // until the sprites and a stretch of the greeting are there.
     Screenshot screenshot;
     SceneReport scene{};
-    while (Clock::now() - startedAt < 90s && intro.running()) {
+    while (Clock::now() - startedAt < 90s && running(intro)) {
         screenshot = takeScreenshot(x);
         scene = check.inspect(screenshot, placement);
         const bool spritesDrawn = scene.sprites[0].inkShare > 0.9;
@@ -61,8 +59,8 @@ TEST_P(ScaledScreen, ShowsTheWholeSceneScaledToFitWithBlackBarsWhereTheShapeDiff
         std::this_thread::sleep_for(500ms);
     }
     std::cout << "scene and text on screen " << secondsSince(startedAt) << " s after start\n";
-    ASSERT_TRUE(intro.running()) << "the intro ended early; stderr:\n"
-                                 << intro.wait(0ms).standardError;
+    ASSERT_TRUE(running(intro)) << "the intro ended early; stderr:\n"
+                                << finish(intro, 0ms).standardError;
 
     const std::string saved = std::string("scaled-") + screen.name + ".png";
     const auto keep = [&] {
@@ -76,11 +74,11 @@ TEST_P(ScaledScreen, ShowsTheWholeSceneScaledToFitWithBlackBarsWhereTheShapeDiff
     EXPECT_EQ(scene.barSamples > 0, barsExpected) << keep();
     EXPECT_EQ(scene.barsNotBlack, 0) << "the bars beside the scene must be black; " << keep();
 
-    ASSERT_EQ(std::system(("DISPLAY=" + server.name() + " xdotool key Escape").c_str()), 0);
+    pressKey("Escape", server.name());
     // Answered within a pass or two, however slowly the screen is drawn: no frames queue up.
-    const IntroResult result = intro.wait(15s);
+    const Ended result = finish(intro, 15s);
     EXPECT_TRUE(result.finished) << "still running 15 s after Escape";
-    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(result.status, 0) << result.standardError;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,6 +6,7 @@
 #include <array>
 #include <fstream>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,15 @@ SurfacePtr trueColourRow() {
     return picture;
 }
 
+// Three pixels in a row, in `format` of `depth` bits a pixel, left for the case to fill.
+SurfacePtr rowOfThree(int depth, Uint32 format) {
+    SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, 3, 1, depth, format));
+    if (!picture) {
+        throw std::runtime_error(SDL_GetError());
+    }
+    return picture;
+}
+
 TEST(LoadPng, KeyHidesExactCyanOnlyAndOnlyWhenAsked) {
     TemporaryFolder folder;
     const std::string path = folder.file("row.png");
@@ -55,8 +65,7 @@ TEST(LoadPng, KeyHidesExactCyanOnlyAndOnlyWhenAsked) {
 TEST(LoadPng, KeyAppliesToAPictureWithItsOwnAlphaChannel) {
     TemporaryFolder folder;
     const std::string path = folder.file("alpha.png");
-    SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, 3, 1, 32, SDL_PIXELFORMAT_RGBA32));
-    ASSERT_TRUE(picture);
+    const SurfacePtr picture = rowOfThree(32, SDL_PIXELFORMAT_RGBA32);
     const auto put = [&](int x, Uint8 r, Uint8 g, Uint8 b, Uint8 a) {
         const SDL_Rect at{x, 0, 1, 1};
         SDL_FillRect(picture.get(), &at, SDL_MapRGBA(picture->format, r, g, b, a));
@@ -72,8 +81,7 @@ TEST(LoadPng, KeyAppliesToAPictureWithItsOwnAlphaChannel) {
 TEST(LoadPng, KeyOnAPalettedPictureHidesThePaletteEntryNearestToCyan) {
     TemporaryFolder folder;
     const std::string path = folder.file("paletted.png");
-    SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, 3, 1, 8, SDL_PIXELFORMAT_INDEX8));
-    ASSERT_TRUE(picture);
+    const SurfacePtr picture = rowOfThree(8, SDL_PIXELFORMAT_INDEX8);
     const std::array<SDL_Color, 3> palette{{{0, 0, 0, 255}, {0, 200, 200, 255}, {200, 0, 0, 255}}};
     SDL_SetPaletteColors(picture->format->palette, palette.data(), 0, 3);
     auto* pixels = static_cast<Uint8*>(picture->pixels);

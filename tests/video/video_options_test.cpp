@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "child_process.hpp"
 #include "expect_answer.hpp"
 #include "temporary_folder.hpp"
-#include "video_process.hpp"
 
 namespace {
 

@@ -27,16 +27,20 @@
 #include <sstream>
 #include <thread>
 
+#include "child_process.hpp"
 #include "damaged_resources.hpp"
 #include "lifecycle.hpp"
 #include "mix_format.hpp"
 #include "temporary_folder.hpp"
-#include "video_process.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+// ctest runs each case in a program of its own and gives it 300 s: every wait of the case ends
+// before that, so that a stuck one is reported by the test itself.
+[[maybe_unused]] const bool Budgeted = (limitEveryWaitTo(std::chrono::seconds(270)), true);
 
 const fs::path SourceRoot = SOURCE_ROOT;
 constexpr const char* Video = VIDEO_BINARY;

@@ -180,6 +180,12 @@ class PipeReader {
     std::thread reader;
 };
 
+// A log's bytes, or nothing where the program never wrote one.
+std::string logOf(const fs::path& file) {
+    std::error_code error;
+    return fs::exists(file, error) ? readWhole(file) : std::string();
+}
+
 }  // namespace
 
 KWinSession::KWinSession(const fs::path& scratch, int width, int height, std::chrono::seconds bound)
@@ -209,45 +215,45 @@ KWinSession::KWinSession(const fs::path& scratch, int width, int height, std::ch
 
     const Clock::time_point startedAt = Clock::now();
     // Until `process` has made `file`; else its name, how long it had and the end of its log.
-    const auto waitFor = [&](const fs::path& file, IntroProcess& process, const fs::path& output,
+    const auto waitFor = [&](const fs::path& file, const Child& process, const fs::path& output,
                              const std::string& what) {
         while (!fs::exists(file)) {
-            const bool ended = !process.running();
+            const bool ended = !running(process);
             if (ended || Clock::now() - startedAt > bound) {
                 throw std::runtime_error(what + (ended ? " ended while starting" : " was not up") +
                                          " after " + std::to_string(secondsSince(startedAt)) +
                                          " s (bound " + std::to_string(bound.count()) +
                                          " s); its log ends:\n" +
-                                         lastLines(readFile(output / "stderr.txt"), 15));
+                                         lastLines(logOf(output / "stderr.txt"), 15));
             }
             std::this_thread::sleep_for(20ms);
         }
     };
     // Each is the test's own child, and is killed when the test dies (--pdeathsig), even by
     // ctest's timeout; XWayland ends with KWin.
-    bus = std::make_unique<IntroProcess>(
-        folder / "bus", EnvironmentChanges{}, account,
+    bus = startIntro(
+        folder / "bus", Environment{}, account,
         std::vector<std::string>{"/usr/bin/setpriv", "--pdeathsig", "KILL", "dbus-daemon",
                                  "--nofork", "--config-file=" + (folder / "bus.conf").string()});
     busAddress = "unix:path=" + (runtime / "bus").string();
-    waitFor(runtime / "bus", *bus, folder / "bus", "The session bus");
-    compositor = std::make_unique<IntroProcess>(
+    waitFor(runtime / "bus", bus, folder / "bus", "The session bus");
+    compositor = startIntro(
         folder,
-        EnvironmentChanges{{"HOME", (folder / "home").string()},
-                           {"XDG_RUNTIME_DIR", runtime.string()},
-                           {"DBUS_SESSION_BUS_ADDRESS", busAddress},
-                           {"KWIN_WAYLAND_NO_PERMISSION_CHECKS", "1"},
-                           {"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS", "1"},
-                           {"DISPLAY", std::nullopt},
-                           {"WAYLAND_DISPLAY", std::nullopt},
-                           {"XAUTHORITY", std::nullopt}},
+        Environment{{"HOME", (folder / "home").string()},
+                    {"XDG_RUNTIME_DIR", runtime.string()},
+                    {"DBUS_SESSION_BUS_ADDRESS", busAddress},
+                    {"KWIN_WAYLAND_NO_PERMISSION_CHECKS", "1"},
+                    {"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS", "1"},
+                    {"DISPLAY", std::nullopt},
+                    {"WAYLAND_DISPLAY", std::nullopt},
+                    {"XAUTHORITY", std::nullopt}},
         account,
         std::vector<std::string>{
             "/usr/bin/setpriv", "--pdeathsig", "KILL", (folder / "kwin_wayland").string(),
             "--virtual", "--xwayland", "--no-lockscreen", "--no-global-shortcuts",
             "--no-kactivities", "--socket", socketName, "--width", std::to_string(width),
             "--height", std::to_string(height), "--", (folder / "session-ready").string()});
-    waitFor(runtime / "session.env", *compositor, folder, "KWin");
+    waitFor(runtime / "session.env", compositor, folder, "KWin");
     const std::map<std::string, std::string> session = readEnvironment(runtime / "session.env");
     const auto variable = [&](const std::string& name) {
         const auto found = session.find(name);
@@ -263,12 +269,11 @@ KWinSession::KWinSession(const fs::path& scratch, int width, int height, std::ch
 KWinSession::~KWinSession() {
     // Killed, as nothing is left to see: on two cores KWin can take over 5 s to end on SIGTERM.
     // Its XWayland ends on losing it; the bus goes last.
-    compositor->wait(0s);
-    kill(bus->id(), SIGTERM);
-    bus->wait(5s);
+    finish(compositor, 0s);
+    stop(bus, 5s);
 }
 
-EnvironmentChanges KWinSession::waylandEnvironment() const {
+Environment KWinSession::waylandEnvironment() const {
     return {{"SDL_VIDEODRIVER", "wayland"},
             {"XDG_RUNTIME_DIR", runtime.string()},
             {"WAYLAND_DISPLAY", socketName},
@@ -276,7 +281,7 @@ EnvironmentChanges KWinSession::waylandEnvironment() const {
             {"XAUTHORITY", std::nullopt}};
 }
 
-EnvironmentChanges KWinSession::xwaylandEnvironment() const {
+Environment KWinSession::xwaylandEnvironment() const {
     return {{"SDL_VIDEODRIVER", "x11"},
             {"XDG_RUNTIME_DIR", runtime.string()},
             {"DISPLAY", xDisplay},
@@ -356,11 +361,11 @@ Screenshot KWinSession::screenshot() const {
 void KWinSession::pressKey(int key) const {
     const fs::path keys = folder / ("key-" + std::to_string(key));
     fs::create_directories(keys);
-    IntroProcess press(keys,
-                       {{"XDG_RUNTIME_DIR", runtime.string()}, {"WAYLAND_DISPLAY", socketName}},
-                       account, {PRESS_KEY, std::to_string(key)});
-    const IntroResult pressed = press.wait(10s);
-    if (!pressed.finished || pressed.exitStatus != 0) {
+    const Child press =
+        startIntro(keys, {{"XDG_RUNTIME_DIR", runtime.string()}, {"WAYLAND_DISPLAY", socketName}},
+                   account, {PRESS_KEY, std::to_string(key)});
+    const Ended pressed = finish(press, 10s);
+    if (!pressed.finished || pressed.status != 0) {
         throw std::runtime_error("kwin-press-key " + std::to_string(key) +
                                  (pressed.finished ? " failed: " : " took over 10 s: ") +
                                  pressed.standardError);
@@ -368,5 +373,5 @@ void KWinSession::pressKey(int key) const {
 }
 
 std::string KWinSession::log() const {
-    return lastLines(readFile(folder / "stderr.txt"), 15);
+    return lastLines(logOf(folder / "stderr.txt"), 15);
 }

@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -31,8 +30,8 @@ class KWinSession {
     // Who runs the compositor, and should run its clients: nobody when the test is root.
     [[nodiscard]] const std::optional<UserAccount>& user() const { return account; }
     // What a client needs to reach the compositor natively, and through XWayland.
-    [[nodiscard]] EnvironmentChanges waylandEnvironment() const;
-    [[nodiscard]] EnvironmentChanges xwaylandEnvironment() const;
+    [[nodiscard]] Environment waylandEnvironment() const;
+    [[nodiscard]] Environment xwaylandEnvironment() const;
 
     // The whole workspace as KWin composites it, 0xRRGGBB.
     [[nodiscard]] Screenshot screenshot() const;
@@ -47,8 +46,8 @@ class KWinSession {
     std::filesystem::path folder;
     std::filesystem::path runtime;
     std::optional<UserAccount> account;
-    std::unique_ptr<IntroProcess> bus;
-    std::unique_ptr<IntroProcess> compositor;
+    Child bus;
+    Child compositor;
     std::string socketName = "wayland-test";
     std::string xDisplay;
     std::string xAuthority;

@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -40,26 +39,6 @@ void PrintTo(const SessionCase& session, std::ostream* stream) {
     *stream << session.name;
 }
 
-// Where each of the intro's threads waits (name, state, kernel wait channel), for a report of an
-// intro that had to be killed.
-std::string threadsOf(pid_t pid) {
-    std::string threads;
-    std::error_code error;
-    for (const auto& task :
-         fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-        std::string name;
-        std::string stat;
-        std::string channel;
-        std::getline(std::ifstream(task.path() / "comm"), name);
-        std::getline(std::ifstream(task.path() / "stat"), stat);
-        std::getline(std::ifstream(task.path() / "wchan"), channel);
-        const std::size_t state = stat.rfind(") ");
-        threads += "\n  " + name + " " +
-                   (state == std::string::npos ? "?" : stat.substr(state + 2, 1)) + " " + channel;
-    }
-    return threads;
-}
-
 class KWinWaylandSession : public testing::TestWithParam<SessionCase> {};
 
 TEST_P(KWinWaylandSession, TheSceneFillsTheOutputAspectKeptAndEscapeEndsTheIntroWithZero) {
@@ -75,12 +54,12 @@ TEST_P(KWinWaylandSession, TheSceneFillsTheOutputAspectKeptAndEscapeEndsTheIntro
     if (kwin.user()) {
         handOver(introFolder, *kwin.user());
     }
-    EnvironmentChanges environment =
+    Environment environment =
         session.client == Client::Native ? kwin.waylandEnvironment() : kwin.xwaylandEnvironment();
     environment["SDL_AUDIODRIVER"] = "dummy";
     environment["HOME"] = introFolder.string();
     phaseStart = Clock::now();
-    IntroProcess intro(introFolder, environment, kwin.user());
+    const Child intro = startIntro(introFolder, environment, kwin.user());
 
     const SceneCheck check{RESOURCES_DIR};
     const Placement placement = fitOnScreen(session.width, session.height);
@@ -89,7 +68,7 @@ TEST_P(KWinWaylandSession, TheSceneFillsTheOutputAspectKeptAndEscapeEndsTheIntro
     // greeting are there.
     Screenshot screenshot;
     SceneReport scene{};
-    while (Clock::now() - phaseStart < SceneBound && intro.running()) {
+    while (Clock::now() - phaseStart < SceneBound && running(intro)) {
         screenshot = kwin.screenshot();
         scene = check.inspect(screenshot, placement);
         if (scene.sprites[0].inkShare > 0.9 && scene.textInAtlasColours > 500 * area) {
@@ -98,9 +77,9 @@ TEST_P(KWinWaylandSession, TheSceneFillsTheOutputAspectKeptAndEscapeEndsTheIntro
         std::this_thread::sleep_for(500ms);
     }
     std::cout << "scene and text on screen " << secondsSince(phaseStart) << " s after start\n";
-    ASSERT_TRUE(intro.running()) << "the intro ended before its scene was seen; its report:\n"
-                                 << intro.wait(0ms).standardError << "KWin's log ends:\n"
-                                 << kwin.log();
+    ASSERT_TRUE(running(intro)) << "the intro ended before its scene was seen; its report:\n"
+                                << finish(intro, 0ms).standardError << "KWin's log ends:\n"
+                                << kwin.log();
 
     const std::string saved = std::string("kwin-") + session.name + ".png";
     const auto keep = [&] {
@@ -123,18 +102,17 @@ TEST_P(KWinWaylandSession, TheSceneFillsTheOutputAspectKeptAndEscapeEndsTheIntro
 
     phaseStart = Clock::now();
     kwin.pressKey(KEY_ESC);
-    while (intro.running() && Clock::now() - phaseStart < EscapeBound) {
+    while (running(intro) && Clock::now() - phaseStart < EscapeBound) {
         std::this_thread::sleep_for(20ms);
     }
-    const std::string threads = threadsOf(intro.id());
-    const IntroResult result = intro.wait(0ms);
+    // Killed when still running, with where each of its threads was.
+    const Ended result = finish(intro, 0ms);
     std::cout << "the intro ended " << secondsSince(phaseStart) << " s after Escape\n";
     EXPECT_TRUE(result.finished) << "still running " << EscapeBound.count()
-                                 << " s after Escape, killed; its threads then (name, state, wait "
-                                    "channel):"
-                                 << threads << "\nKWin's log ends:\n"
+                                 << " s after Escape, killed:\n"
+                                 << result.standardError << "\nKWin's log ends:\n"
                                  << kwin.log();
-    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(result.status, 0) << result.standardError;
 }
 
 // 16:9 and larger than the scene, as a desktop often is; 16:10, with bars above and below. Both

@@ -10,12 +10,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iostream>
-#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -48,22 +46,14 @@ std::string windowsPath(const fs::path& path) {
     return text;
 }
 
-std::string commandOutput(const std::string& command) {
-    std::string output;
-    const std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) {
-        throw std::runtime_error("cannot run " + command);
+// A tool's standard output; throws, with what it said, when it fails.
+std::string toolOutput(const std::vector<std::string>& arguments) {
+    const Ended ended = run(arguments, ".", {}, 60s);
+    if (ended.status != 0) {
+        throw std::runtime_error(arguments.front() + " failed (" + std::to_string(ended.status) +
+                                 "): " + ended.standardError);
     }
-    std::array<char, 4096> buffer{};
-    std::size_t count = 0;
-    while ((count = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0) {
-        output.append(buffer.data(), count);
-    }
-    return output;
-}
-
-std::string shellQuoted(const fs::path& path) {
-    return "'" + path.string() + "'";
+    return ended.standardOutput;
 }
 
 int windowWidth(const XConnection& x, Window window) {
@@ -75,22 +65,16 @@ int windowWidth(const XConnection& x, Window window) {
 // A fresh copy of the release: the zip unpacked under `parent` (made if missing).
 fs::path unpackRelease(const fs::path& parent) {
     fs::create_directories(parent);
-    const std::string command =
-        "unzip -q " + shellQuoted(requiredVariable("INTRO_ZIP")) + " -d " + shellQuoted(parent);
-    if (std::system(command.c_str()) != 0) {
-        throw std::runtime_error("cannot unpack the release: " + command);
-    }
+    toolOutput({"unzip", "-q", requiredVariable("INTRO_ZIP"), "-d", parent.string()});
     return parent / "Marsh Waltz";
 }
 
 // The unpacked `program` folder's intro run under Wine (tests/windows/under_wine.sh) from
 // `workingFolder`.
 // `exe` is the program in that folder to run, with `arguments`.
-std::unique_ptr<IntroProcess> startUnderWine(const fs::path& program,
-                                             EnvironmentChanges environment,
-                                             const fs::path& workingFolder,
-                                             const std::string& exe = "marsh-waltz.exe",
-                                             const std::vector<std::string>& arguments = {}) {
+Child startUnderWine(const fs::path& program, Environment environment,
+                     const fs::path& workingFolder, const std::string& exe = "marsh-waltz.exe",
+                     const std::vector<std::string>& arguments = {}) {
     fs::create_directories(workingFolder);
     environment.try_emplace("SDL_AUDIODRIVER", "dummy");
     // SDL's direct3d renderer runs under Wine, but its frames are black in a grab of the X root
@@ -102,7 +86,7 @@ std::unique_ptr<IntroProcess> startUnderWine(const fs::path& program,
         command.emplace_back(INTRO_BINARY);
         command.insert(command.end(), arguments.begin(), arguments.end());
     }
-    return std::make_unique<IntroProcess>(workingFolder, environment, std::nullopt, command);
+    return startIntro(workingFolder, environment, std::nullopt, command);
 }
 
 // Wine starts slowly, the first run of a prefix slower still.
@@ -114,7 +98,7 @@ constexpr auto EndBound = 30s;
 const IntroEdition Windows{
     .name = "UnderWine",
     .start =
-        [](const fs::path& scratch, EnvironmentChanges environment) {
+        [](const fs::path& scratch, Environment environment) {
             const fs::path program = unpackRelease(scratch / "unpacked");
             return startUnderWine(program, std::move(environment), program);
         },
@@ -148,7 +132,7 @@ class WindowsIntro : public ScreenTest {
     }
 
     // Starts the unpacked intro with `workingFolder` (default: the program's own folder).
-    void start(EnvironmentChanges environment = {}, const fs::path& workingFolder = {}) {
+    void start(Environment environment = {}, const fs::path& workingFolder = {}) {
         if (program.empty()) {
             unpack();
         }
@@ -166,7 +150,7 @@ class WindowsIntro : public ScreenTest {
 
     Window waitForScene() { return ScreenTest::waitForScene(StartBound, Windows.sceneAdvice); }
 
-    IntroResult waitForEnd(Clock::time_point askedAt) {
+    Ended waitForEnd(Clock::time_point askedAt) {
         return ScreenTest::waitForEnd(askedAt, EndBound);
     }
 
@@ -207,7 +191,7 @@ TEST_F(WindowsIntro, TheScreensaverSettingsSayThereIsNothingToSetInEverySpelling
         // Without arguments the helper runs the program bare, as a double-click does.
         startScreensaver(spelling);
         std::optional<Window> dialog;
-        while (!(dialog = findViewableWindow(x, "Marsh Waltz")) && intro->running() &&
+        while (!(dialog = findViewableWindow(x, "Marsh Waltz")) && running(intro) &&
                secondsSince(startedAt) < StartBound.count()) {
             std::this_thread::sleep_for(200ms);
         }
@@ -225,10 +209,10 @@ TEST_F(WindowsIntro, TheScreensaverPreviewKeepsToTheGivenWindowAndEndsWithIt) {
     fs::copy_file(requiredVariable("PREVIEW_HOST"), program / exe);
     arguments = {windowsPath(program / "marsh-waltz.scr")};
     start();
-    const IntroResult result = intro->wait(120s);
+    const Ended result = finish(intro, 120s);
     ASSERT_TRUE(result.finished) << "the preview host was still running after 120 s";
     std::cout << result.standardOutput;
-    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(result.status, 0) << result.standardError;
 }
 
 // --- Where it is started from -------------------------------------------------------------------
@@ -283,11 +267,11 @@ TEST_P(DamagedRelease, ReportsOnStandardErrorWithTheDesktopsTwoLines) {
     unpack();
     damaged.apply(program / "resources");
     start();
-    const IntroResult result = intro->wait(StartBound);
+    const Ended result = finish(intro, StartBound);
     ASSERT_TRUE(result.finished)
         << "still running after " << StartBound.count()
         << " s: a message box may be waiting although standard error leads to a file";
-    EXPECT_EQ(result.exitStatus, 2) << "standard error:\n" << result.standardError;
+    EXPECT_EQ(result.status, 2) << "standard error:\n" << result.standardError;
     EXPECT_EQ(fatalReportIn(result.standardError), damaged.firstLine + "\n" + damaged.secondLine)
         << "the Windows edition reports this fault differently from the desktop: compare "
            "scripts/windows-deps.sh with the desktop's libraries for the first line, windows/ with "
@@ -310,7 +294,7 @@ TEST_F(WindowsIntro, StartedWithoutAConsoleShowsTheReportInAMessageBox) {
     // The intro's own window, of the screen's size, carries the same title until the releases
     // destroy it; the box is smaller.
     std::optional<Window> box;
-    while (!box && intro->running() && secondsSince(startedAt) < 60) {
+    while (!box && running(intro) && secondsSince(startedAt) < 60) {
         std::this_thread::sleep_for(200ms);
         box = findViewableWindow(x, WindowTitle);
         if (box && windowWidth(x, *box) >= screenshot.width) {
@@ -319,15 +303,15 @@ TEST_F(WindowsIntro, StartedWithoutAConsoleShowsTheReportInAMessageBox) {
     }
     ASSERT_TRUE(box) << "no message box titled " << WindowTitle
                      << " appeared; standard error of the launcher:\n"
-                     << intro->wait(0ms).standardError;
+                     << finish(intro, 0ms).standardError;
     std::cout << "message box on screen " << secondsSince(startedAt) << " s after start\n";
     std::this_thread::sleep_for(1s);
-    ASSERT_TRUE(intro->running()) << "the intro ended without waiting for the box to be dismissed";
+    ASSERT_TRUE(running(intro)) << "the intro ended without waiting for the box to be dismissed";
 
     const Clock::time_point askedAt = Clock::now();
     pressKeyInFocus(*box, "Return");
-    const IntroResult result = waitForEnd(askedAt);
-    EXPECT_EQ(result.exitStatus, 2) << "standard error:\n" << result.standardError;
+    const Ended result = waitForEnd(askedAt);
+    EXPECT_EQ(result.status, 2) << "standard error:\n" << result.standardError;
     EXPECT_EQ(result.standardError, "") << "the report went to standard error as well";
 }
 
@@ -336,10 +320,10 @@ TEST_F(WindowsIntro, StartedWithoutAConsoleShowsTheReportInAMessageBox) {
 std::string programDump() {
     const TemporaryFolder scratch;
     const fs::path program = unpackRelease(scratch.path()) / "marsh-waltz.exe";
-    std::string dump = commandOutput("x86_64-w64-mingw32-objdump -p " + shellQuoted(program));
+    std::string dump = toolOutput({"x86_64-w64-mingw32-objdump", "-p", program.string()});
     // The version's strings are UTF-16, the manifest's UTF-8.
-    dump += commandOutput("strings -e l " + shellQuoted(program));
-    dump += commandOutput("strings " + shellQuoted(program));
+    dump += toolOutput({"strings", "-e", "l", program.string()});
+    dump += toolOutput({"strings", program.string()});
     return dump;
 }
 
@@ -406,8 +390,7 @@ TEST(WindowsProgramFile, CarriesItsIconVersionAndScalingManifest) {
 }
 
 TEST(WindowsRelease, HoldsTheProgramItsResourcesAReadmeAndTheReleaseTextsInOneFolder) {
-    const std::string listing =
-        commandOutput("zipinfo -1 " + shellQuoted(requiredVariable("INTRO_ZIP")));
+    const std::string listing = toolOutput({"zipinfo", "-1", requiredVariable("INTRO_ZIP")});
     std::vector<std::string> entries;
     for (const std::string& line : lines(listing)) {
         if (!line.ends_with("/")) {

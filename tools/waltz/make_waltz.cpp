@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "instruments.hpp"
+#include "mix_format.hpp"
 
 namespace {
 
@@ -242,13 +243,14 @@ void playBand(Song& song, int start, const Section& section, const std::vector<C
     }
 }
 
-// How the intro's module player (SDL2_mixer over libmodplug, 22050 Hz, reads of 1024 frames)
-// ends a lap: ticks of 14112000 / (256 x tempo) frames, rounded down; a 2205-frame fade after
-// the last row; then silence to the end of the current read. Returns the tempo for the last
-// row that makes the lap end closest to where the next bar would begin.
+// How the intro's module player (SDL2_mixer over libmodplug, at the mixer's rate and reads of
+// src/mix_format.hpp) ends a lap: ticks of 640 x rate / (256 x tempo) frames, rounded down; a
+// fade of a tenth of a second after the last row; then silence to the end of the current read.
+// Returns the tempo for the last row that makes the lap end closest to where the next bar would
+// begin.
 int closingTempo(int rows, int speed, int tempo) {
-    constexpr long Read = 1024, Fade = 2205;
-    const auto tickFrames = [](int bpm) { return 14112000L / (256L * bpm); };
+    constexpr long Read = MixBufferFrames, Fade = MixRate / 10;
+    const auto tickFrames = [](int bpm) { return 640L * MixRate / (256L * bpm); };
     const long due = long(rows + 1) * speed * tickFrames(tempo);
     const long before = long(rows - 1) * speed * tickFrames(tempo);
     int best = tempo;

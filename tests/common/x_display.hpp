@@ -28,6 +28,10 @@ class XConnection {
 // A viewable top-level window whose title is `title`, if there is one.
 std::optional<Window> findViewableWindow(const XConnection& x, const std::string& title);
 
+// Presses `key` with xdotool for the window that has the focus, on the display named `display`
+// (or by DISPLAY when none is given); throws, with what xdotool said, when it fails.
+void pressKey(const char* key, const std::string& display = "");
+
 // Sends WM_DELETE_WINDOW as a WM_PROTOCOLS client message, as a window manager's close button does.
 void sendDeleteWindow(const XConnection& x, Window window);
 

@@ -1,6 +1,5 @@
-// How much music a recording of SDL's disk audio driver holds: the intro opens the device at 22050
-// frames a second, two signed 16-bit little-endian samples a frame. Shared by the desktop's and the
-// Windows edition's end-to-end tests.
+// How much music a recording of SDL's disk audio driver holds, at the format the intro opens the
+// device at (src/mix_format.hpp). Shared by the screen suite of every edition.
 #pragma once
 
 #include <cmath>
@@ -10,6 +9,8 @@
 #include <ostream>
 #include <string>
 
+#include "mix_format.hpp"
+
 struct MusicLevel {
     std::size_t sampleCount;
     double seconds;
@@ -18,15 +19,15 @@ struct MusicLevel {
 };
 
 inline MusicLevel measureMusic(const std::string& recording) {
-    MusicLevel level{recording.size() / 2, 0.0, 0.0, 0};
+    MusicLevel level{recording.size() / sizeof(MixSample), 0.0, 0.0, 0};
     double sumOfSquares = 0.0;
     for (std::size_t i = 0; i < level.sampleCount; ++i) {
-        std::int16_t sample = 0;
-        std::memcpy(&sample, recording.data() + 2 * i, 2);
+        MixSample sample = 0;
+        std::memcpy(&sample, recording.data() + sizeof(MixSample) * i, sizeof(MixSample));
         sumOfSquares += static_cast<double>(sample) * sample;
         level.nonZero += sample != 0 ? 1 : 0;
     }
-    level.seconds = static_cast<double>(level.sampleCount) / 2 / 22050;
+    level.seconds = static_cast<double>(level.sampleCount) / MixChannels / MixRate;
     if (level.sampleCount > 0) {
         level.rms = std::sqrt(sumOfSquares / static_cast<double>(level.sampleCount));
     }

@@ -4,7 +4,10 @@
 #include <X11/Xutil.h>
 
 #include <bit>
+#include <chrono>
 #include <stdexcept>
+
+#include "child_process.hpp"
 
 namespace {
 
@@ -117,4 +120,16 @@ Screenshot takeScreenshot(const XConnection& x) {
     }
     XDestroyImage(image);
     return screenshot;
+}
+
+void pressKey(const char* key, const std::string& display) {
+    Environment environment;
+    if (!display.empty()) {
+        environment["DISPLAY"] = display;
+    }
+    const Ended ended = run({"xdotool", "key", key}, ".", environment, std::chrono::seconds(10));
+    if (ended.status != 0) {
+        throw std::runtime_error(std::string("xdotool failed to press ") + key + ": " +
+                                 ended.standardError);
+    }
 }

@@ -1,0 +1,81 @@
+// The tests' one way to run another program (tests/common/child_process.hpp): what the program is
+// given, and that one still running at its bound is killed with a report of where it was.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+
+#include "child_process.hpp"
+#include "temporary_folder.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string shell(const std::string& script, const Environment& changes = {}) {
+    const TemporaryFolder folder;
+    const Ended ended = run({"sh", "-c", script}, folder.path(), changes, 10s);
+    EXPECT_TRUE(ended.finished) << ended.standardError;
+    EXPECT_EQ(ended.status, 0) << ended.standardError;
+    return ended.standardOutput;
+}
+
+TEST(ChildProcess, RunsInItsFolderWithTheEnvironmentChangedAsAsked) {
+    setenv("MARSH_WALTZ_CHILD_TEST_GONE", "still here", 1);
+    const TemporaryFolder folder;
+    const Ended ended = run(
+        {"sh", "-c", "pwd; echo \"$ADDED|${MARSH_WALTZ_CHILD_TEST_GONE-unset}\""}, folder.path(),
+        {{"ADDED", "given"}, {"MARSH_WALTZ_CHILD_TEST_GONE", std::nullopt}}, 10s);
+    unsetenv("MARSH_WALTZ_CHILD_TEST_GONE");
+    EXPECT_EQ(ended.standardOutput, folder.path().string() + "\ngiven|unset\n");
+}
+
+TEST(ChildProcess, GetsEmptyInputNoOtherDescriptorOfTheTestsAndDefaultSignals) {
+    const int kept = dup(2);
+    ASSERT_GE(kept, 3);
+    // A shell's background job has SIGINT ignored; the program must not inherit that.
+    const auto before = std::signal(SIGINT, SIG_IGN);
+    const std::string seen =
+        shell("cat; ls /proc/self/fd | tr '\\n' ' '; grep SigIgn /proc/self/status | tr -d '\\t'");
+    std::signal(SIGINT, before);
+    close(kept);
+    // sh's ls has 0, 1, 2 and its own listing open, nothing of the test's.
+    EXPECT_EQ(seen.substr(0, seen.find("SigIgn")), "0 1 2 3 ") << seen;
+    // SIGINT is bit 2 of the mask.
+    const std::string mask = seen.substr(seen.find(':') + 1);
+    EXPECT_EQ(std::stoull(mask, nullptr, 16) & 0x2, 0u) << "SIGINT stays ignored: " << seen;
+}
+
+TEST(ChildProcess, GivesItsExitStatusOrTheSignalThatEndedIt) {
+    const TemporaryFolder folder;
+    EXPECT_EQ(run({"sh", "-c", "exit 3"}, folder.path(), {}, 10s).status, 3);
+    EXPECT_EQ(run({"sh", "-c", "kill -TERM $$"}, folder.path(), {}, 10s).status, 128 + SIGTERM);
+}
+
+TEST(ChildProcess, StillRunningAtItsBoundIsKilledAndSaysWhereEachThreadWas) {
+    const TemporaryFolder folder;
+    const auto started = std::chrono::steady_clock::now();
+    const Ended ended = run({"sleep", "60"}, folder.path(), {}, 300ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_FALSE(ended.finished);
+    EXPECT_EQ(ended.status, 128 + SIGKILL);
+    // One line a thread: its process, its name and its state (S, sleeping).
+    EXPECT_NE(ended.standardError.find("[killed after 0.3 s; its threads then"), std::string::npos)
+        << ended.standardError;
+    EXPECT_NE(ended.standardError.find(" sleep S "), std::string::npos) << ended.standardError;
+}
+
+TEST(ChildProcess, ThatCannotBeStartedSaysWhich) {
+    const TemporaryFolder folder;
+    try {
+        run({"/nonexistent/program"}, folder.path());
+        ADD_FAILURE() << "a program that is not there was started";
+    } catch (const std::runtime_error& failure) {
+        EXPECT_EQ(std::string(failure.what()),
+                  "cannot start /nonexistent/program: No such file or directory");
+    }
+}
+
+}  // namespace
