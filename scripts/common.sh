@@ -133,12 +133,13 @@ buildCached() {
 #   --keep-going      a failure is shown and recorded, and the script goes on (stepFailures)
 #   --tail LINES      how much of the log a failure shows (40)
 #   --announce        says "== NAME (log: LOG)" when the step begins
+#   --log FILE        the log's path, instead of one named after NAME under $stepLogs
 # A function is run only where errexit holds: bash ignores errexit throughout a function whose
 # failure is tested (`f || fail`), even in its subshells and jobs, so a function of several
 # commands could fail in its middle unnoticed. Where it would, step refuses the function, and a
 # recipe gives each command a step of its own.
 step() {
-    local bound=0 keepGoing=0 tailLines=40 announce=0 name directory=. log status=0 started
+    local bound=0 keepGoing=0 tailLines=40 announce=0 name directory=. log="" status=0 started
     local probe=0 watchdog="" outlived
     while [[ ${1:-} == --* ]]; do
         case $1 in
@@ -146,6 +147,7 @@ step() {
         --keep-going) keepGoing=1 ;;
         --tail) tailLines=$2 && shift ;;
         --announce) announce=1 ;;
+        --log) log=$2 && shift ;;
         *) echo "step: unknown option $1" >&2 && exit 2 ;;
         esac
         shift
@@ -168,7 +170,7 @@ step() {
         stepLogs=$(mktemp -d "${TMPDIR:-/tmp}/marsh-waltz-logs.XXXXXX")
         removeAtExit "$stepLogs"
     fi
-    log=$(stepLog "$name")
+    [[ -n $log ]] || log=$(stepLog "$name")
     outlived=$log.outlived
     rm -f "$outlived"
     recordStep "$name" "" running
