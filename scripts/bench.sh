@@ -24,9 +24,7 @@ done
 
 if ((build)); then
     bash scripts/install-deps.sh --test
-    cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g \
-        -DMARSH_WALTZ_TESTS=OFF -DMARSH_WALTZ_TOOLS=OFF -DMARSH_WALTZ_BENCH=ON >/dev/null
-    cmake --build build-bench -j"$(nproc)" >/dev/null
+    bash bench/build.sh frame_bench present_probe marsh-waltz
 fi
 
 # Repetitions of all passes interleaved at random, so that a busy moment of the machine does

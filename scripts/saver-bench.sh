@@ -10,8 +10,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-20}
 
 bash scripts/install-deps.sh --test >/dev/null
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMARSH_WALTZ_TESTS=OFF >/dev/null
-cmake --build build-bench -j"$(nproc)" --target marsh-waltz marsh-waltz-hack >/dev/null
+bash bench/build.sh marsh-waltz marsh-waltz-hack
 hack=$PWD/build-bench/screensaver/tree/libexec/xscreensaver/marsh-waltz
 intro=$PWD/build-bench/desktop/marsh-waltz
 

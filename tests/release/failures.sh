@@ -50,6 +50,24 @@ for case in "${cases[@]}"; do
     fi
 done
 
+# What it answers without building: its usage and its version, on standard output, status 0.
+# name | arguments | what standard output must say
+answers=(
+    "--help says what it is, its options and where the rest is told|--help|--output DIR"
+    "--help names the README's section|--help|README"
+    "--version names it and its version|--version|marsh-waltz release $version"
+)
+for case in "${answers[@]}"; do
+    IFS='|' read -r title arguments says <<<"$case"
+    got=0
+    answer=$(bash "$tree/scripts/release.sh" "$arguments" 2>"$work/answer.err") || got=$?
+    if ((got != 0)) || [[ $answer != *"$says"* || -s $work/answer.err ]]; then
+        failed "$title: status $got, standard output: $answer; standard error: $(cat "$work/answer.err")"
+    else
+        pass "$title"
+    fi
+done
+
 # An earlier release folder of this version, which a failed or stopped release must leave alone.
 earlier() {
     rm -rf "$work/out"
