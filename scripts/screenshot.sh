@@ -20,6 +20,7 @@ cleanUp() {
     rm -rf "$work"
 }
 source scripts/xvfb.sh
+source scripts/intro-window.sh
 trap cleanUp EXIT
 startXvfb
 
@@ -31,8 +32,7 @@ kill -0 "$intro" || { echo "the intro ended before the grab" >&2; exit 1; }
 import -window root "$work/full.png"
 
 # End the intro the way a viewer does; the window is looked up now, after any re-creation.
-window=$(xdotool search --all --pid "$intro" --name '^Marsh Waltz$' | tail -1)
-xdotool key --window "$window" Escape
+escapeWindowsOf "$intro"
 status=0
 wait "$intro" || status=$?
 intro=""

@@ -8,7 +8,7 @@ work=$2
 
 here=$(dirname "$(readlink -f "$0")")
 source "$here/installed_tree.sh"
-source "$here/../reliability/run_intro.sh"
+source "$here/../../scripts/intro-window.sh"
 
 installTree "$build" "$work"
 
