@@ -14,15 +14,12 @@ work=$(mktemp -d)
 intro=""
 cleanUp() {
     [[ -n "$intro" ]] && kill "$intro" 2>/dev/null
-    stopWine
-    stopXvfb
+    stopWineAndXvfb
     rm -rf "$work"
 }
-source scripts/xvfb.sh
 source scripts/wine.sh
 trap cleanUp EXIT
-startXvfb
-startWine "$work/prefix"
+startWineOnXvfb "$work/prefix"
 
 unzip -q "$zip" -d "$work"
 SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software wine "$work/Marsh Waltz/marsh-waltz.exe" &
