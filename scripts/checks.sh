@@ -134,7 +134,7 @@ gate "valgrind memcheck of an end-to-end run" bash tests/reliability/memcheck_ru
 
 # The figures are printed whatever they are; only heap allocations in the frame pass fail.
 benchmarks() {
-    bash scripts/bench.sh --quick --no-build | tee build-bench/bench.log
+    bash bench/desktop.sh --quick --no-build | tee build-bench/bench.log
     [[ $(tail -n 1 build-bench/bench.log) == *"allocations/pass: 0,"* ]] ||
         { echo "heap allocations in the frame pass" >&2 && return 1; }
 }

@@ -43,4 +43,4 @@ if ((${#failed[@]} > 0)); then
     echo "The browser tests failed in: ${failed[*]} (each engine's report is above)" >&2
     exit 1
 fi
-bash scripts/web-bench.sh --quick
+bash bench/web.sh --quick

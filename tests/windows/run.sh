@@ -45,5 +45,5 @@ echo "Wine prefix ready in $((SECONDS - prefixStart)) s"
 # Screenshots of failing cases land in the test program's folder.
 (cd build-windows/tests && ./windows_edition_test)
 
-bash scripts/windows-bench.sh --quick
+bash bench/windows.sh --quick
 echo "tests/windows/run.sh took $((SECONDS - started)) s"

@@ -9,6 +9,6 @@ bash scripts/install-deps.sh --test >/dev/null
 bash scripts/web-deps.sh --test >/dev/null
 bash scripts/web.sh --build-only >/dev/null
 export PUPPETEER_SKIP_DOWNLOAD=1
-# bench/web/ drives the site with the browser tests' helpers and their npm packages.
+# pictures/web.mjs drives the site with the browser tests' helpers and their npm packages.
 [[ -d tests/web/node_modules ]] || (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
-node bench/web/screenshot.mjs
+node pictures/web.mjs

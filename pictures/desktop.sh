@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes docs/screenshot.png for the README: the real intro on a private Xvfb, the screen grabbed
 # once the greeting has scrolled in, scaled to half size.
-# Usage: scripts/screenshot.sh [BUILD_DIR]   (default: build, the folder run.sh uses)
+# Usage: pictures/desktop.sh [BUILD_DIR]   (default: build, the folder run.sh uses)
 # SCREENSHOT_DELAY (seconds, default 7) sets when the grab is taken.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -4,7 +4,7 @@
 # full screen at 1920x1080; and the hack's memory (VmRSS) early and late in a longer run, which a
 # screensaver that runs for hours must keep flat. Each on a private Xvfb, silent.
 # Prints one line a case, then "hack 1080p/intro: R.RR, preview/intro: P.PP, memory growth: G kB".
-# Usage: scripts/saver-bench.sh [SECONDS]   (per case; the memory run is three times as long)
+# Usage: bench/saver.sh [SECONDS]   (per case; the memory run is three times as long)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
