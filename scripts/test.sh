@@ -73,8 +73,11 @@ finish() {
         if isRunning "${jobPid[$name]}"; then
             stopTree "${jobPid[$name]}"
             recordStep "$name (background)" "" "stopped: a stage failed"
-        else
+        elif [[ $(cat "$(stepLog "$name").status" 2>/dev/null) == 0 ]]; then
             recordStep "$name (background)" "" "ended, not needed yet"
+        else
+            # Failed or stopped by its bound before its join: what it showed, now.
+            cat "$(stepLog "$name").report" >&2 2>/dev/null || true
         fi
     done
     stopXvfb
