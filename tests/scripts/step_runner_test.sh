@@ -10,7 +10,7 @@ helper=$(realpath "$(dirname "$0")/../../scripts/common.sh")
 # shellcheck source=../../scripts/common.sh
 source "$helper"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+removeAtExit "$work"
 failures=0
 fail() {
     echo "FAIL: $*" >&2
