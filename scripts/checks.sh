@@ -96,7 +96,7 @@ gate "shellcheck on the shell scripts" shellScripts
 cppFolders=(src desktop web windows video screensaver tools bench packaging tests)
 gate "cppcheck on every folder of C++" cppcheck --std=c++20 --enable=all --library=googletest \
     --inline-suppr --suppressions-list=.cppcheck-suppressions --error-exitcode=1 --quiet -I src \
-    -UDAMAGED_RESOURCES_TABLE -itests/web/node_modules -iscripts/eslint/node_modules \
+    -UDAMAGED_RESOURCES_TABLE -ibrowser/node_modules -iscripts/eslint/node_modules \
     "${cppFolders[@]}"
 
 # Every JavaScript file, with the lint's own pinned packages (scripts/eslint) and its rules

@@ -164,7 +164,7 @@ if $fromGit; then
         bash -eo pipefail -c 'git archive --format=tar HEAD | tar -xf - -C "$1"' _ "$tree"
 else
     releaseStep "source: the unpacked tree" bash -eo pipefail -c 'mkdir "$2" && tar -cf - --exclude="./build*" \
-        --exclude=./dist --exclude=./.cache --exclude=./tests/web/node_modules \
+        --exclude=./dist --exclude=./.cache --exclude=./browser/node_modules \
         --exclude=./scripts/eslint/node_modules -C "$1" . | tar -xf - -C "$2"' _ "$root" "$tree"
 fi
 echo "$SOURCE_DATE_EPOCH" >"$tree/.source-date-epoch"

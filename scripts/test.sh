@@ -4,7 +4,9 @@
 # Usage: scripts/test.sh [CTEST_ARGUMENTS...]
 #   With no arguments: every test, then the gates of scripts/checks.sh and the web, Windows and
 #   arm64 editions' tests (what CI runs). Each stage's output goes to build-logs/STAGE.log (the
-#   end of it is shown when the stage fails), and a table of the stages' times ends the run.
+#   end of it is shown when the stage fails; the gates' own logs are in build-logs/gates/), each
+#   stage and background job has a bound past which it is stopped with a report of what it was
+#   doing, and a table of the stages' times and results ends the run.
 #   With arguments: only ctest with them, no gates; e.g. -L unit, -LE slow, -R Greeting.
 set -euo pipefail
 cd "$(dirname "$0")/.."
