@@ -304,7 +304,7 @@ stopRunningStep() {
 # the last lines of its log, and where each thread of the processes it waits on (those with no
 # child of their own, the longest-running first) is in the kernel.
 stuckReport() {
-    local name=$1 pid=$2 log=$3 bound=$4 pids leaf
+    local name=$1 pid=$2 log=$3 bound=$4 pids leaf stack frames
     mapfile -t pids < <(treeOf "$pid")
     ((${#pids[@]} > 0)) || return 0
     echo "$name: still running after its bound of $bound s; stopping it. Its processes:"
@@ -317,6 +317,13 @@ stuckReport() {
         sort -rn | head -n 3 | while read -r _ leaf; do
             echo "the threads of process $leaf ($(cat "/proc/$leaf/comm" 2>/dev/null)):"
             ps -L -o tid,stat,etime,wchan:32,comm -p "$leaf" | sed 's/^/    /'
+            # The kernel's own stack of each thread, where it lets us read it (as root).
+            for stack in /proc/"$leaf"/task/*/stack; do
+                frames=$(head -n 8 "$stack" 2>/dev/null) || continue
+                [[ -n $frames ]] || continue
+                echo "    the kernel stack of thread $(basename "$(dirname "$stack")"):"
+                printf '        %s\n' "${frames//$'\n'/$'\n'        }"
+            done
         done
 }
 
