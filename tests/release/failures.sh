@@ -4,6 +4,9 @@
 # earlier release folder of the version as it was.
 set -uo pipefail
 source "$(dirname "$0")/common.sh"
+# isRunning: a killed child whose parent is gone may stay a zombie until something reaps it, and
+# a zombie does not run.
+source "$(dirname "$0")/../../scripts/common.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/marsh-waltz-release-failures.XXXXXX")
 # gpg starts an agent for the test's own keyring below; it goes with the keyring.
 trap 'GNUPGHOME=$work/gnupg gpgconf --kill gpg-agent 2>/dev/null; rm -rf "$work"' EXIT
@@ -129,7 +132,7 @@ if [[ -z $child ]]; then
     failed "the web step never started, so Ctrl+C was not tried in its middle: $(cat "$work/interrupted.log")"
 elif ((got != 130)) || ! grep -q interrupted "$work/interrupted.log"; then
     failed "Ctrl+C should end the release with status 130 and say so; got $got and: $(tail -n 5 "$work/interrupted.log")"
-elif kill -0 "$child" 2>/dev/null; then
+elif isRunning "$child"; then
     failed "Ctrl+C left the step's own child running (process $child); the release should stop its step's whole session"
 else
     leftovers "Ctrl+C in the middle of a step leaves no folder under the final name and no process"
