@@ -39,9 +39,9 @@ export default [
     languageOptions: { globals: globals.node },
   },
   {
-    // The browser tests and benchmarks hand functions to the page (page.evaluate), which run there,
-    // beside the intro's Module.
-    files: ['tests/web/**/*.mjs', 'bench/**/*.mjs'],
+    // The browser tests, benchmarks and picture hand functions to the page (page.evaluate), which
+    // run there, beside the intro's Module.
+    files: ['tests/web/**/*.mjs', 'bench/**/*.mjs', 'browser/*.mjs', 'pictures/*.mjs'],
     languageOptions: { globals: { ...globals.node, ...globals.browser, Module: 'readonly' } },
   },
 ];

@@ -13,6 +13,7 @@ starts=5
 runSeconds=10
 
 source scripts/xvfb.sh
+source scripts/intro-window.sh
 trap stopXvfb EXIT
 ensureDisplay
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
@@ -41,9 +42,7 @@ measure() {
     sleep "$keep"
     local peak
     peak=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")
-    local window
-    window=$(xdotool search --pid "$pid" | head -1)
-    xdotool key --window "$window" Escape
+    escapeWindowsOf "$pid"
     local status=0
     wait "$pid" || status=$?
     if [[ $status -ne 0 ]]; then

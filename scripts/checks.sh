@@ -11,30 +11,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/compiler-cache.sh
+source scripts/common.sh
 
-jobs=$(nproc)
-failed=()
-gates=0
-# Each judged step is one gate; the build steps stop the script if they fail. Each gate and step
-# begins a row of the table of times printed at the end.
-rows=()
-rowStarts=()
-step() {
-    rows+=("$*")
-    rowStarts+=("$SECONDS")
-    printf '\n== %s\n' "$*"
-}
-gate() {
-    gates=$((gates + 1))
-    step "$@"
-}
-fail() {
-    echo "FAILED: $*" >&2
-    failed+=("$*")
-}
-
-# The two builds the gates use (each a configure && a build, so that a failing configure counts
-# where bash ignores errexit). scripts/test.sh runs them alone (--build-only) in the background
+# The two builds the gates use (the sanitized one here, build-bench in bench/build.sh). scripts/test.sh runs them alone (--build-only) in the background
 # while its tests run; here they then find nothing left to do. The sanitized build is built whole,
 # though its tests are the unit tests and the long counter run: clang-tidy reads every file it
 # compiled off its dependency files (scripts/clang-tidy.sh).
@@ -47,20 +26,27 @@ buildSanitized() {
         cmake --build build-asan -j"$jobs" >/dev/null
 }
 # The tests run on RelWithDebInfo; -O3 brings warnings of its own (GCC 12 gives false ones), so
-# the release configuration is built with the tests too, to the same standard. The same build
-# (with -g, which changes no code or warning) gives the intro and the benchmarks that the memcheck
-# and the figures use.
-buildRelease() {
-    cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g \
-        -DMARSH_WALTZ_TESTS=ON -DMARSH_WALTZ_TOOLS=OFF -DMARSH_WALTZ_BENCH=ON \
-        -DMARSH_WALTZ_WERROR=ON "${compilerCache[@]}" >/dev/null &&
-        cmake --build build-bench -j"$jobs" >/dev/null
-}
+# the release configuration is built with the tests too, to the same standard: build-bench
+# (bench/build.sh), which also gives the intro and the benchmarks that the memcheck and the
+# figures use.
 if [[ ${1:-} == --build-only ]]; then
     buildSanitized
-    buildRelease
+    bash bench/build.sh
     exit
 fi
+
+# Each gate is a step of the shared runner that goes on past a failure, its output in
+# build-logs/gates/GATE.log and the end of it shown when it fails; the builds are steps that stop
+# the script. The table of their times and results ends the script.
+stepLogs="build-logs/gates"
+stepName=checks.sh
+rm -rf "$stepLogs"
+mkdir -p "$stepLogs"
+gates=0
+gate() {
+    gates=$((gates + 1))
+    step --announce --keep-going "$@"
+}
 
 source scripts/xvfb.sh
 trap stopXvfb EXIT
@@ -83,81 +69,81 @@ projectFiles() {
         -o -type f \( "${names[@]}" \) -print | sed 's|^\./||' | LC_ALL=C sort
 }
 
-gate "clang-format"
-mapfile -t sources < <(projectFiles '*.cpp' '*.hpp' '*.h' '*.c')
-clang-format --dry-run -Werror "${sources[@]}" || fail "clang-format"
+clangFormat() {
+    local sources
+    mapfile -t sources < <(projectFiles '*.cpp' '*.hpp' '*.h' '*.c')
+    clang-format --dry-run -Werror "${sources[@]}"
+}
+gate "clang-format" clangFormat
 
 # Every shell script, by name or by its first line (the launcher's template, CI's entry), at
 # every severity; a sourced file is followed from the script that sources it.
-gate "shellcheck on the shell scripts"
-mapfile -t shellScripts < <({
-    projectFiles '*.sh'
-    projectFiles | while read -r file; do
-        [[ -f $file ]] && head -c 100 "$file" | head -n 1 | grep -qE '^#!.*[/ ](ba|da)?sh( |$)' &&
-            echo "$file"
-    done
-} | sort -u)
-shellcheck --external-sources --source-path=SCRIPTDIR "${shellScripts[@]}" || fail "shellcheck"
+shellScripts() {
+    local scripts
+    mapfile -t scripts < <({
+        projectFiles '*.sh'
+        projectFiles | while read -r file; do
+            [[ -f $file ]] && head -c 100 "$file" | head -n 1 |
+                grep -qE '^#!.*[/ ](ba|da)?sh( |$)' && echo "$file"
+        done
+    } | sort -u)
+    shellcheck --external-sources --source-path=SCRIPTDIR "${scripts[@]}"
+}
+gate "shellcheck on the shell scripts" shellScripts
 
 # Every folder of C++: the core, every edition, the generators, the benchmarks, the packaging's
 # icon maker and the tests (gtest's macros through cppcheck's googletest library).
 cppFolders=(src desktop web windows video screensaver tools bench packaging tests)
-gate "cppcheck on every folder of C++"
-cppcheck --std=c++20 --enable=all --library=googletest --inline-suppr \
-    --suppressions-list=.cppcheck-suppressions --error-exitcode=1 --quiet -I src \
-    -UDAMAGED_RESOURCES_TABLE -itests/web/node_modules -iscripts/eslint/node_modules \
-    "${cppFolders[@]}" || fail "cppcheck"
+gate "cppcheck on every folder of C++" cppcheck --std=c++20 --enable=all --library=googletest \
+    --inline-suppr --suppressions-list=.cppcheck-suppressions --error-exitcode=1 --quiet -I src \
+    -UDAMAGED_RESOURCES_TABLE -ibrowser/node_modules -iscripts/eslint/node_modules \
+    "${cppFolders[@]}"
 
 # Every JavaScript file, with the lint's own pinned packages (scripts/eslint) and its rules
 # (eslint.config.mjs).
-gate "eslint on every JavaScript file"
-mapfile -t javaScripts < <(projectFiles '*.js' '*.mjs' '*.cjs')
-if ! (cd scripts/eslint && npm ci --no-audit --no-fund --loglevel=error) ||
-    ! scripts/eslint/node_modules/.bin/eslint "${javaScripts[@]}"; then
-    fail "eslint"
-fi
+esLint() {
+    local javaScripts
+    mapfile -t javaScripts < <(projectFiles '*.js' '*.mjs' '*.cjs')
+    (cd scripts/eslint && npm ci --no-audit --no-fund --loglevel=error)
+    scripts/eslint/node_modules/.bin/eslint "${javaScripts[@]}"
+}
+gate "eslint on every JavaScript file" esLint
 
 # One build with the sanitizers serves the sanitizer tests and, through its compile commands,
 # clang-tidy (the generators, the benchmarks and the tests included).
-step "build with AddressSanitizer and UndefinedBehaviorSanitizer"
-buildSanitized
+step --announce "build with AddressSanitizer and UndefinedBehaviorSanitizer" buildSanitized
 
-gate "unit tests under the sanitizers"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/reliability/lsan.supp:print_suppressions=0
-ctest --test-dir build-asan/tests/unit -j"$jobs" --output-on-failure --timeout 300 ||
-    fail "unit tests under the sanitizers"
-gate "the long counter run under the sanitizers"
-ctest --test-dir build-asan -R '^counters_long_run$' --output-on-failure ||
-    fail "long counter run under the sanitizers"
+gate "unit tests under the sanitizers" ctest --test-dir build-asan/tests/unit -j"$jobs" \
+    --output-on-failure --timeout 300
+gate "the long counter run under the sanitizers" ctest --test-dir build-asan \
+    -R '^counters_long_run$' --output-on-failure
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
 # The web and Windows editions are checked from their own builds, in their test stages
 # (tests/web/run.sh, tests/windows/run.sh).
-gate "clang-tidy on the core, the desktop, video and screensaver editions, tools/, bench/ and tests/"
-bash scripts/clang-tidy.sh build-asan src desktop video screensaver tools bench tests ||
-    fail "clang-tidy"
+gate "clang-tidy on the core, the desktop, video and screensaver editions, tools/, bench/ and tests/" \
+    bash scripts/clang-tidy.sh build-asan src desktop video screensaver tools bench tests
 
-gate "the release configuration with the tests and the benchmarks builds without warnings"
-buildRelease || fail "release build with the tests"
+gate "the release configuration with the tests and the benchmarks builds without warnings" \
+    bash bench/build.sh
 
-gate "valgrind memcheck of an end-to-end run"
-bash tests/reliability/memcheck_run.sh build-bench/desktop/marsh-waltz resources \
-    tests/reliability/valgrind.supp build-bench/memcheck || fail "valgrind memcheck"
+gate "valgrind memcheck of an end-to-end run" bash tests/reliability/memcheck_run.sh \
+    build-bench/desktop/marsh-waltz resources tests/reliability/valgrind.supp build-bench/memcheck
 
-gate "benchmark figures (short run; printed, not judged, except allocations)"
-if bash scripts/bench.sh --quick --no-build | tee build-bench/bench.log; then
-    summary=$(tail -n 1 build-bench/bench.log)
-    [[ "$summary" == *"allocations/pass: 0,"* ]] || fail "heap allocations in the frame pass"
-else
-    fail "benchmark run"
-fi
+# The figures are printed whatever they are; only heap allocations in the frame pass fail.
+benchmarks() {
+    bash bench/desktop.sh --quick --no-build | tee build-bench/bench.log
+    [[ $(tail -n 1 build-bench/bench.log) == *"allocations/pass: 0,"* ]] ||
+        { echo "heap allocations in the frame pass" >&2 && return 1; }
+}
+gate "benchmark figures (short run; printed, not judged, except allocations)" benchmarks
+cat build-bench/bench.log
 
 echo
-rowStarts+=("$SECONDS")
-for index in "${!rows[@]}"; do
-    printf '%6d s  %s\n' $((rowStarts[index + 1] - rowStarts[index])) "${rows[$index]}"
-done
-((${#failed[@]} == 0)) || echo "failed: ${failed[*]}" >&2
+stepTable gate
+mapfile -t failed < <(stepFailures)
+((${#failed[@]} == 0)) || printf 'failed: %s\n' "${failed[@]}" >&2
 echo "checks: $((gates - ${#failed[@]})) passed, ${#failed[@]} failed"
 ((${#failed[@]} == 0))

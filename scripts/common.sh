@@ -13,10 +13,12 @@
 #   buildCached NAME LABEL BUILD prints the prefix ~/.cache/marsh-waltz/NAME/LABEL, first running
 #                                the function BUILD to fill it when it is not complete yet (in a
 #                                fresh folder $work, installing into $prefix, with $jobs at once)
-#   step NAME [-C DIR] COMMAND...
-#                                runs one command (in DIR) with its output in NAME's own log;
-#                                stops the script on failure with the end of that log; a build's
-#                                steps and their times are listed when it ends
+#   step [OPTION...] NAME [-C DIR] COMMAND...
+#                                the one step runner: one command (in DIR) with its output in
+#                                NAME's own log, its wall time and result in a table (stepTable);
+#                                on failure the end of that log, and the script stops (or goes on,
+#                                --keep-going); --bound SECONDS stops it then with a report of
+#                                what it was doing; a build's steps are listed when it ends
 #   together FUNCTION...         runs the functions (chains of steps) at once and waits for all;
 #                                stops the script when a step of any of them failed
 #   quietly COMMAND...           runs COMMAND, showing its output (on standard error) only when
@@ -115,25 +117,51 @@ buildCached() {
         cd "$back" || exit 1
         touch "$prefix/.complete"
         echo "$name: built in $((SECONDS - started)) s; its steps, longest first:" >&2
-        if [[ -f $stepLogs/times ]]; then sort -rn "$stepLogs/times" | sed 's/^/  /' >&2; fi
+        stepTable --longest-first | sed 's/^/  /' >&2
         rm -rf "$work"
     fi
     exec {lock}>&-
     echo "$prefix"
 }
 
-# step NAME [-C DIR] COMMAND...: one command per step, whose exit status is the step's. Bash
-# ignores errexit throughout a function whose failure is tested (`f || fail`), even in its
-# subshells and jobs, so a function of several commands could fail in its middle unnoticed: step
-# refuses functions, and a recipe gives each command a step of its own. -C runs it in DIR.
+# step [OPTION...] NAME [-C DIR] COMMAND...: the one way the scripts run a step. COMMAND runs
+# (in DIR) in a process group of its own, its output in NAME's own log under $stepLogs; the step's
+# row (name, wall time, result) goes into the table that stepTable prints. A failure shows the
+# last lines of the log and ends the script, or with --keep-going is only recorded. Options:
+#   --bound SECONDS   a step still running then is stopped with all it started, after a report
+#                     of what it was doing (stuckReport); it counts as failed
+#   --keep-going      a failure is shown and recorded, and the script goes on (stepFailures)
+#   --tail LINES      how much of the log a failure shows (40)
+#   --announce        says "== NAME (log: LOG)" when the step begins
+#   --log FILE        the log's path, instead of one named after NAME under $stepLogs
+# A function is run only where errexit holds: bash ignores errexit throughout a function whose
+# failure is tested (`f || fail`), even in its subshells and jobs, so a function of several
+# commands could fail in its middle unnoticed. Where it would, step refuses the function, and a
+# recipe gives each command a step of its own.
 step() {
-    local name=$1 directory=. log status=0 started
+    local bound=0 keepGoing=0 tailLines=40 announce=0 name directory=. log="" status=0 started
+    local probe=0 watchdog="" outlived
+    while [[ ${1:-} == --* ]]; do
+        case $1 in
+        --bound) bound=$2 && shift ;;
+        --keep-going) keepGoing=1 ;;
+        --tail) tailLines=$2 && shift ;;
+        --announce) announce=1 ;;
+        --log) log=$2 && shift ;;
+        *) echo "step: unknown option $1" >&2 && exit 2 ;;
+        esac
+        shift
+    done
+    name=$1
     shift
     if [[ ${1:-} == -C ]]; then
         directory=$2
         shift 2
     fi
-    if [[ $(type -t "${1:-}") == function ]]; then
+    # A subshell that fails at its first command tells whether errexit holds here.
+    (false; exit 0) &
+    wait "$!" || probe=$?
+    if [[ $(type -t "${1:-}") == function ]] && ((probe == 0)); then
         echo "step $name: $1 is a function, whose failing command could go unnoticed; give each" \
             "of its commands a step of its own" >&2
         exit 2
@@ -142,16 +170,161 @@ step() {
         stepLogs=$(mktemp -d "${TMPDIR:-/tmp}/marsh-waltz-logs.XXXXXX")
         removeAtExit "$stepLogs"
     fi
-    log=$stepLogs/$(printf '%s' "$name" | tr -c 'A-Za-z0-9._-' '_').log
-    started=$SECONDS
-    (cd "$directory" && "$@") >"$log" 2>&1 </dev/null || status=$?
-    if ((status != 0)); then
-        echo "${stepName:-$(basename "$0")}: $name failed (exit status $status); the last lines" \
-            "of its log:" >&2
-        tail -n 40 "$log" >&2
-        exit 1
+    [[ -n $log ]] || log=$(stepLog "$name")
+    outlived=$log.outlived
+    rm -f "$outlived"
+    recordStep "$name" "" running
+    ((announce == 0)) || echo "== $name (log: $log)" >&2
+    started=$EPOCHSECONDS
+    # Monitor mode only for the fork: the step leads a process group, which a bound or an
+    # interrupted caller stops whole; inside it, everything stays in that group.
+    set -m
+    (
+        set +m
+        cd "$directory" && "$@"
+    ) >"$log" 2>&1 </dev/null &
+    stepPid=$!
+    if ((bound > 0)); then
+        (
+            set +m
+            sleep "$bound"
+            touch "$outlived"
+            stuckReport "$name" "$stepPid" "$log" "$bound" >&2
+            stopTree "$stepPid"
+        ) </dev/null &
+        watchdog=$!
     fi
-    printf '%5d s  %s\n' "$((SECONDS - started))" "$name" >>"$stepLogs/times"
+    set +m
+    wait "$stepPid" || status=$?
+    if [[ -n $watchdog ]]; then
+        # The watchdog and its sleep, unless it is the one that stopped the step.
+        [[ -e $outlived ]] || kill -- "-$watchdog" 2>/dev/null || true
+        wait "$watchdog" 2>/dev/null || true
+    fi
+    stepPid=""
+    if [[ -e $outlived ]]; then
+        recordStep "$name" "$((EPOCHSECONDS - started))" "STOPPED after its bound of $bound s"
+        ((keepGoing)) || exit 1
+        return 0
+    fi
+    if ((status != 0)); then
+        recordStep "$name" "$((EPOCHSECONDS - started))" "FAILED (exit status $status)"
+        echo "${stepName:-$(basename "$0")}: the step \"$name\" failed (exit status $status);" \
+            "the last lines of $log:" >&2
+        tail -n "$tailLines" "$log" | sed 's/^/    /' >&2
+        ((keepGoing)) || exit 1
+        return 0
+    fi
+    recordStep "$name" "$((EPOCHSECONDS - started))" ok
+}
+
+# stepLog NAME: where step keeps NAME's output.
+stepLog() {
+    printf '%s/%s.log' "$stepLogs" "$(printf '%s' "$1" | tr -c 'A-Za-z0-9._-' '-')"
+}
+
+# recordStep NAME WALL RESULT: a row of the table, or an update of NAME's row (an empty WALL or
+# RESULT keeps what it had). Rows go to a file, so that steps run in jobs and subshells count.
+recordStep() {
+    printf '%s\t%s\t%s\n' "$1" "$2" "$3" >>"$stepLogs/steps"
+}
+
+# stepTable [--longest-first] [HEADING]: each step's row, in the order they began (or longest
+# first): its name, wall time in seconds and result.
+stepTable() {
+    local order=cat
+    if [[ ${1:-} == --longest-first ]]; then
+        order="sort -t| -k2,2nr"
+        shift
+    fi
+    [[ -f ${stepLogs:-}/steps ]] || return 0
+    printf '%-46s %8s  %s\n' "${1:-step}" "wall (s)" result
+    awk -F'\t' '
+        !($1 in seen) { seen[$1] = 1; order[++count] = $1; wall[$1] = "-" }
+        $2 != "" { wall[$1] = $2 }
+        $3 != "" { result[$1] = $3 }
+        END { for (i = 1; i <= count; i++) printf "%s|%s|%s\n", order[i], wall[order[i]], result[order[i]] }
+    ' "$stepLogs/steps" | $order | while IFS='|' read -r row wall result; do
+        printf '%-46s %8s  %s\n' "$row" "$wall" "$result"
+    done
+}
+
+# stepFailures: the names of the steps that failed or were stopped, one a line.
+stepFailures() {
+    [[ -f ${stepLogs:-}/steps ]] || return 0
+    awk -F'\t' '
+        !($1 in seen) { seen[$1] = 1; order[++count] = $1 }
+        $3 != "" { result[$1] = $3 }
+        END { for (i = 1; i <= count; i++) if (result[order[i]] ~ /^(FAILED|STOPPED)/) print order[i] }
+    ' "$stepLogs/steps"
+}
+
+# treeOf PID: PID, every process below it, and its process group's, one a line.
+treeOf() {
+    ps -e -o pid=,ppid=,pgid= | awk -v root="$1" '
+        { parent[$1] = $2; group[$1] = $3 }
+        END {
+            keep[root] = 1
+            do {
+                grown = 0
+                for (p in parent)
+                    if (!(p in keep) && (parent[p] in keep || group[p] == root)) { keep[p] = 1; grown = 1 }
+            } while (grown)
+            for (p in keep) if (p in parent) print p
+        }'
+}
+
+# isRunning PID...: true while one of them runs; an ended process that its parent has not yet
+# waited for is a zombie, not alive.
+isRunning() {
+    ps -o stat= -p "$(IFS=,; echo "$*")" 2>/dev/null | grep -qv '^Z'
+}
+
+# stopTree PID: TERM to PID and everything below it (listed first, since an orphan no longer shows
+# whose it was), KILL to what is left five seconds later.
+stopTree() {
+    local pids
+    mapfile -t pids < <(treeOf "$1")
+    ((${#pids[@]} > 0)) || return 0
+    kill -TERM "${pids[@]}" 2>/dev/null || true
+    for _ in $(seq 50); do
+        isRunning "${pids[@]}" || return 0
+        sleep 0.1
+    done
+    kill -KILL "${pids[@]}" 2>/dev/null || true
+}
+
+# stopRunningStep: for a caller's exit trap; the step running in the foreground, if any, stopped
+# whole.
+stopRunningStep() {
+    [[ -z ${stepPid:-} ]] || stopTree "$stepPid"
+}
+
+# stuckReport NAME PID LOG BOUND: what a step that outlived its bound was doing: its process tree,
+# the last lines of its log, and where each thread of the processes it waits on (those with no
+# child of their own, the longest-running first) is in the kernel.
+stuckReport() {
+    local name=$1 pid=$2 log=$3 bound=$4 pids leaf stack frames
+    mapfile -t pids < <(treeOf "$pid")
+    ((${#pids[@]} > 0)) || return 0
+    echo "$name: still running after its bound of $bound s; stopping it. Its processes:"
+    ps -o pid,ni,stat,etime,wchan:32,args --forest -p "$(IFS=,; echo "${pids[*]}")" |
+        cut -c1-240 | sed 's/^/    /'
+    echo "the last lines of $log:"
+    tail -n 30 "$log" | sed 's/^/    /'
+    ps -o pid=,ppid=,etimes= -p "$(IFS=,; echo "${pids[*]}")" |
+        awk '{ parent[$2] = 1; line[$1] = $3 } END { for (p in line) if (!(p in parent)) print line[p], p }' |
+        sort -rn | head -n 3 | while read -r _ leaf; do
+            echo "the threads of process $leaf ($(cat "/proc/$leaf/comm" 2>/dev/null)):"
+            ps -L -o tid,stat,etime,wchan:32,comm -p "$leaf" | sed 's/^/    /'
+            # The kernel's own stack of each thread, where it lets us read it (as root).
+            for stack in /proc/"$leaf"/task/*/stack; do
+                frames=$(head -n 8 "$stack" 2>/dev/null) || continue
+                [[ -n $frames ]] || continue
+                echo "    the kernel stack of thread $(basename "$(dirname "$stack")"):"
+                printf '        %s\n' "${frames//$'\n'/$'\n'        }"
+            done
+        done
 }
 
 # together FUNCTION...: independent chains of steps side by side, so that one's serial configure

@@ -24,7 +24,7 @@ if [[ "${1:-}" == "--test" ]]; then
     packages+=(dpkg-dev desktop-file-utils file procps imagemagick)
     # The package's and the desktop's own checkers: lintian, appstreamcli, man and groff.
     packages+=(lintian appstream man-db groff-base)
-    # The code-health and memory gates and the benchmarks (scripts/checks.sh, scripts/bench.sh).
+    # The code-health and memory gates and the benchmarks (scripts/checks.sh, bench/desktop.sh).
     packages+=(clang-format clang-tidy cppcheck valgrind libbenchmark-dev)
     # The test command's compiler cache (scripts/compiler-cache.sh).
     packages+=(ccache)

@@ -7,13 +7,14 @@
 #                 file_id.diz, marsh-waltz.nfo, screenshot.png and SHA256SUMS (the last written)
 #   --output DIR  the release folder goes into DIR instead of dist/
 #   --sign KEYID  also SHA256SUMS.asc, signed with gpg's secret key KEYID
-#   --verify DIR  builds the release in DIR again from its source tarball, in another folder,
-#                 time zone, locale and umask, under another HOME and on one core, and compares
-#                 every file; a difference is named and shown with diffoscope
+#   --verify DIR  builds the release in DIR again from its source tarball and compares every
+#                 file (scripts/verify-release.sh DIR)
+#   --help        this text; --version  the name and version
 #   For quick checks (the tests): --only PART,... builds only those of source, deb-amd64,
 #   deb-arm64, windows, web, video, screenshot; --video-seconds N makes the videos N s long.
 # Run in a git checkout it releases the commit checked out, refusing uncommitted changes; run in
-# an unpacked source tarball (no git), it releases that source.
+# an unpacked source tarball (no git), it releases that source. The README's "Releases" section
+# tells the rest.
 # The steps' short scripts are in single quotes on purpose: their own shell expands them.
 # shellcheck disable=SC2016
 set -euo pipefail
@@ -24,15 +25,16 @@ here=$(pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
+# usage [STREAM]: the lines above, on standard error unless asked for (--help: standard output).
 usage() {
-    sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//' >&"${1:-2}"
 }
 fail() {
     echo "release: $*" >&2
     exit 1
 }
 
-output=dist key="" verify="" only="" videoSeconds=()
+output=dist key="" verify="" only="" videoSeconds=() showVersion=0
 while (($# > 0)); do
     case "$1" in
     --output | --sign | --verify | --only | --video-seconds)
@@ -46,7 +48,8 @@ while (($# > 0)); do
         esac
         shift 2
         ;;
-    -h | --help) usage && exit 0 ;;
+    -h | --help) usage 1 && exit 0 ;;
+    --version) showVersion=1 && shift ;;
     *) echo "release: unknown option $1" >&2 && usage && exit 2 ;;
     esac
 done
@@ -56,6 +59,11 @@ done
 # The one place that holds the version: the CMake project.
 version=$(sed -n 's/^project(MarshWaltz VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
 [[ -n $version ]] || fail "no version in CMakeLists.txt's project()"
+if ((showVersion)); then
+    echo "marsh-waltz release $version"
+    exit 0
+fi
+[[ -z $verify ]] || exec bash scripts/verify-release.sh "$verify"
 name=marsh-waltz-$version
 allParts=(source deb-amd64 deb-arm64 windows web video screenshot)
 parts=("${allParts[@]}")
@@ -70,26 +78,19 @@ wanted() {
     [[ " ${parts[*]} " == *" $1 "* ]]
 }
 
-# Every child's output, and what a failure shows the end of.
-logs=$(mktemp -d "${TMPDIR:-/tmp}/marsh-waltz-release-logs.XXXXXX")
+# Every step runs through the shared helper's runner, in a process group of its own (so that
+# stopping it stops all it started), its output in a log here whose end a failure shows.
+source scripts/common.sh
+stepLogs=$(mktemp -d "${TMPDIR:-/tmp}/marsh-waltz-release-logs.XXXXXX")
+stepName=release
 started=$SECONDS
-stepPid=""
 partial=""
 stopping() {
     local status=$?
     trap - EXIT INT TERM
-    # The running step and everything it started, in the process group of its own it leads.
-    if [[ -n $stepPid ]] && kill -0 -- "-$stepPid" 2>/dev/null; then
-        kill -TERM -- "-$stepPid" 2>/dev/null || true
-        for _ in $(seq 50); do
-            kill -0 -- "-$stepPid" 2>/dev/null || break
-            sleep 0.2
-        done
-        kill -KILL -- "-$stepPid" 2>/dev/null || true
-        wait "$stepPid" 2>/dev/null || true
-    fi
+    stopRunningStep
     [[ -z $partial ]] || rm -rf "$partial"
-    rm -rf "$logs" "${work:-}"
+    rm -rf "$stepLogs" "${work:-}"
     exit "$status"
 }
 trap stopping EXIT
@@ -99,29 +100,9 @@ interrupted() {
 }
 trap interrupted INT TERM
 
-# releaseStep NAME COMMAND...: one step of the release, in a session of its own (so that stopping it
-# stops all it started), its output in its log; a failure names it and shows the log's end.
-stepNumber=0
-declare -A stepTimes
-stepOrder=()
+# releaseStep NAME COMMAND...: one step of the release, said as it begins.
 releaseStep() {
-    local title=$1 log status=0 begun=$SECONDS
-    shift
-    stepNumber=$((stepNumber + 1))
-    log=$logs/$stepNumber.log
-    printf '[%s] %s ...\n' "$(date -u +%H:%M:%S)" "$title" >&2
-    setsid "$@" >"$log" 2>&1 </dev/null &
-    stepPid=$!
-    wait "$stepPid" || status=$?
-    stepPid=""
-    if ((status != 0)); then
-        echo "release: the step \"$title\" failed (exit status $status); the end of its log:" >&2
-        tail -n 30 "$log" | sed 's/^/    /' >&2
-        exit 1
-    fi
-    stepTimes[$title]=$((SECONDS - begun))
-    stepOrder+=("$title")
-    printf '           %s: %d s\n' "$title" "${stepTimes[$title]}" >&2
+    step --announce --tail 30 "$@"
 }
 
 # sourceTarball TREE FILE: TREE (a folder named after the release) as a tar.gz that follows from
@@ -136,66 +117,6 @@ sourceTarball() {
             -cf - "$(basename "$1")" | gzip -9n >"$2"
     )
 }
-
-if [[ -n $verify ]]; then
-    source scripts/common.sh
-    installPackages diffoscope-minimal gzip tar
-    [[ -f $verify/SHA256SUMS ]] || fail "$verify holds no SHA256SUMS: not a release folder?"
-    tarballs=("$verify"/marsh-waltz-*.tar.gz)
-    [[ -f ${tarballs[0]} ]] || fail "$verify holds no source tarball marsh-waltz-*.tar.gz"
-    echo "Checking the files against SHA256SUMS" >&2
-    (cd "$verify" && sha256sum --quiet -c SHA256SUMS) || fail "$verify does not match its SHA256SUMS"
-    if [[ -f $verify/SHA256SUMS.asc ]]; then
-        if gpg --verify "$verify/SHA256SUMS.asc" "$verify/SHA256SUMS" 2>"$logs/gpg"; then
-            echo "SHA256SUMS.asc: a good signature" >&2
-        else
-            sed 's/^/    /' "$logs/gpg" >&2
-            echo "SHA256SUMS.asc: not verified (above); the files are compared all the same" >&2
-        fi
-    fi
-    # Another folder (deeper, another name), time zone, locale (a comma for the decimal point),
-    # umask, HOME and one core; the library caches stay shared.
-    work=$(mktemp -d "${TMPDIR:-/tmp}/marsh-waltz-verify.XXXXXX")
-    mkdir -p "$work/elsewhere/again" "$work/home" "$work/locales"
-    tar -xzf "${tarballs[0]}" -C "$work/elsewhere/again"
-    unpacked=("$work"/elsewhere/again/*)
-    variations=(TZ=Pacific/Kiritimati "HOME=$work/home"
-        "XDG_CACHE_HOME=${XDG_CACHE_HOME:-$HOME/.cache}")
-    if localedef -i de_DE -f UTF-8 "$work/locales/de_DE.UTF-8" 2>/dev/null; then
-        variations+=("LOCPATH=$work/locales" LC_ALL=de_DE.UTF-8)
-    else
-        variations+=(LC_ALL=C.UTF-8)
-    fi
-    core=$(taskset -pc $$ | sed 's/.*: //; s/[,-].*//')
-    echo "Building the release again in ${unpacked[0]}: ${variations[*]}, umask 002, core $core" >&2
-    begun=$SECONDS
-    (umask 002 && env "${variations[@]}" taskset -c "$core" bash "${unpacked[0]}/scripts/release.sh" \
-        --output "$work/out") || fail "the second build failed (above)"
-    took=$((SECONDS - begun))
-    again=("$work"/out/marsh-waltz-*)
-    differing=0
-    for file in "$verify"/*; do
-        base=$(basename "$file")
-        [[ $base != SHA256SUMS.asc ]] || continue
-        if [[ ! -f ${again[0]}/$base ]]; then
-            echo "DIFFERS: $base is missing from the second build" >&2
-            differing=$((differing + 1))
-        elif ! cmp -s "$file" "${again[0]}/$base"; then
-            echo "DIFFERS: $base; diffoscope says:" >&2
-            diffoscope --text - "$file" "${again[0]}/$base" 2>&1 | head -n 200 >&2 || true
-            differing=$((differing + 1))
-        fi
-    done
-    for file in "${again[0]}"/*; do
-        [[ -e $verify/$(basename "$file") ]] ||
-            { echo "DIFFERS: $(basename "$file") is only in the second build" >&2;
-              differing=$((differing + 1)); }
-    done
-    echo "The second build took $((took / 60)) min $((took % 60)) s"
-    ((differing == 0)) || fail "$differing file(s) differ"
-    echo "Every file of $verify came out the same bytes"
-    exit 0
-fi
 
 # A release is of a commit: in a checkout, the tree must be clean, and its source is taken from
 # git; an unpacked source tarball says its date in .source-date-epoch.
@@ -218,14 +139,12 @@ else
 fi
 export SOURCE_DATE_EPOCH
 if [[ -n $key ]]; then
-    source scripts/common.sh
     installPackages gnupg
     gpg --batch --list-secret-keys "$key" >/dev/null 2>&1 ||
         fail "no secret key \"$key\" in gpg's keyring (gpg --list-secret-keys lists them); nothing written"
 fi
 
 # What the steps below run: the editions' own scripts install their packages.
-source scripts/common.sh
 installPackages git tar gzip zip ffmpeg dpkg-dev coreutils util-linux
 
 # The release is put together beside its final folder and renamed only when complete.
@@ -245,7 +164,7 @@ if $fromGit; then
         bash -eo pipefail -c 'git archive --format=tar HEAD | tar -xf - -C "$1"' _ "$tree"
 else
     releaseStep "source: the unpacked tree" bash -eo pipefail -c 'mkdir "$2" && tar -cf - --exclude="./build*" \
-        --exclude=./dist --exclude=./.cache --exclude=./tests/web/node_modules \
+        --exclude=./dist --exclude=./.cache --exclude=./browser/node_modules \
         --exclude=./scripts/eslint/node_modules -C "$1" . | tar -xf - -C "$2"' _ "$root" "$tree"
 fi
 echo "$SOURCE_DATE_EPOCH" >"$tree/.source-date-epoch"
@@ -326,8 +245,5 @@ echo "$final"
 find "$final" -maxdepth 1 -type f -printf '%f %s\n' | LC_ALL=C sort |
     while read -r file size; do printf '  %12d  %s\n' "$size" "$file"; done
 echo "Steps, longest first:"
-for title in "${stepOrder[@]}"; do
-    printf '  %5d s  %3d %%  %s\n' "${stepTimes[$title]}" \
-        "$((took > 0 ? 100 * stepTimes[$title] / took : 0))" "$title"
-done | LC_ALL=C sort -rn
+stepTable --longest-first | sed 's/^/  /'
 echo "The whole release: $((took / 60)) min $((took % 60)) s"

@@ -4,7 +4,9 @@
 # Usage: scripts/test.sh [CTEST_ARGUMENTS...]
 #   With no arguments: every test, then the gates of scripts/checks.sh and the web, Windows and
 #   arm64 editions' tests (what CI runs). Each stage's output goes to build-logs/STAGE.log (the
-#   end of it is shown when the stage fails), and a table of the stages' times ends the run.
+#   end of it is shown when the stage fails; the gates' own logs are in build-logs/gates/), each
+#   stage and background job has a bound past which it is stopped with a report of what it was
+#   doing, and a table of the stages' times and results ends the run.
 #   With arguments: only ctest with them, no gates; e.g. -L unit, -LE slow, -R Greeting.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,46 +35,51 @@ if (($# > 0)); then
     exit
 fi
 
-logs="build-logs"
-rm -rf "$logs"
-mkdir -p "$logs"
+# Every stage and job runs through the shared helper's step runner, its log build-logs/NAME.log,
+# its row in the table at the end, each with a bound: well inside the clean room's 85 minutes, so
+# that one that hangs is stopped and says what it was doing while the run can still report.
+stepLogs="build-logs"
+stepName=test.sh
+rm -rf "$stepLogs"
+mkdir -p "$stepLogs"
 runStarted=$EPOCHSECONDS
-stages=()
-declare -A took verdict
-# Background jobs: their process (each leads a process group of its own) and start.
+# The background jobs not joined yet: their process and start.
 declare -A jobPid jobStarted
+# The stages run side by side at the end.
+sideBySide=()
 
-logOf() {
-    printf '%s/%s.log' "$logs" "$(printf '%s' "$1" | tr -c 'A-Za-z0-9._-' '-')"
-}
+minutes() { echo $(($1 * 60)); }
 
-showFailure() {
-    echo "$1 failed; the last lines of $(logOf "$1"):" >&2
-    tail -n "${2:-40}" "$(logOf "$1")" | sed 's/^/    /' >&2
+# stage BOUND_MINUTES NAME COMMAND...: a foreground stage; a failing one ends the run, with the end
+# of its log (ctest's summary of failures, say) shown.
+stage() {
+    step --announce --tail 60 --bound "$(minutes "$1")" "$2" "${@:3}"
 }
 
 # The table of stages, at the end of every run, failed or not.
 printTable() {
-    local stage
     echo
-    printf '%-46s %8s  %s\n' stage "wall (s)" result
-    for stage in "${stages[@]}"; do
-        printf '%-46s %8s  %s\n' "$stage" "${took[$stage]:--}" "${verdict[$stage]:-running}"
-    done
+    stepTable stage
     printf '%-46s %8s\n' "whole" $((EPOCHSECONDS - runStarted))
-    echo "logs: $PWD/$logs"
+    echo "logs: $PWD/$stepLogs"
 }
 
 finish() {
     local status=$? name
+    stopRunningStep
+    for name in "${sideBySide[@]}"; do
+        stopTree "$name"
+    done
     # Background jobs still running when a stage failed: stopped with their children.
     for name in "${!jobPid[@]}"; do
-        if [[ -f $(logOf "$name").ended ]]; then
-            took["$name (background)"]=$(($(cat "$(logOf "$name").ended") - jobStarted[$name]))
-            verdict["$name (background)"]="ended, not needed yet"
+        if isRunning "${jobPid[$name]}"; then
+            stopTree "${jobPid[$name]}"
+            recordStep "$name (background)" "" "stopped: a stage failed"
+        elif [[ $(cat "$(stepLog "$name").status" 2>/dev/null) == 0 ]]; then
+            recordStep "$name (background)" "" "ended, not needed yet"
         else
-            kill -- "-${jobPid[$name]}" 2>/dev/null || true
-            verdict["$name (background)"]="stopped: a stage failed"
+            # Failed or stopped by its bound before its join: what it showed, now.
+            cat "$(stepLog "$name").report" >&2 2>/dev/null || true
         fi
     done
     stopXvfb
@@ -82,86 +89,63 @@ finish() {
 source scripts/xvfb.sh
 trap finish EXIT
 
-# stage NAME COMMAND...: runs a foreground stage, its output in its log. A failing stage ends the
-# run, with the end of its log (ctest's summary of failures, say) shown.
-stage() {
-    startStage "$@"
-    endStage "$1" || exit 1
-}
-
-# startStage NAME COMMAND... and endStage NAME: a stage begun and waited for apart, so that two
-# stages that wait on different things can run side by side. endStage fails when the stage did.
-declare -A stagePid stageStarted
-startStage() {
-    local name=$1
-    shift
-    stages+=("$name")
-    echo "== $name (log: $(logOf "$name"))"
-    stageStarted[$name]=$EPOCHSECONDS
-    (
-        set -e
-        "$@"
-    ) >"$(logOf "$name")" 2>&1 </dev/null &
-    stagePid[$name]=$!
-}
-endStage() {
-    local name=$1 status=0
-    wait "${stagePid[$name]}" || status=$?
-    took[$name]=$((EPOCHSECONDS - stageStarted[$name]))
-    if ((status != 0)); then
-        verdict[$name]="FAILED (exit status $status)"
-        showFailure "$name" 60
-        return 1
-    fi
-    verdict[$name]=ok
-}
-
-# startJob [--after JOB] NAME COMMAND...: runs a long job that no stage before its join needs, in
-# the background, niced, so that it takes the cores only while the foreground stages wait (ctest
-# on the display's refresh, the browsers, Wine). With --after it first waits for that job, and
-# does not start if that one failed.
+# startJob [--after JOB] BOUND_MINUTES NAME COMMAND...: runs a long job that no stage before its
+# join needs, in the background, niced, so that it takes the cores only while the foreground
+# stages wait (ctest on the display's refresh, the browsers, Wine). With --after it first waits
+# for that job (on the lock it holds while it runs), and does not start if that one failed. Its
+# row's time runs from here; what a failure shows is kept for its join.
 startJob() {
-    local after=
+    local after=""
     if [[ $1 == --after ]]; then
-        after=$(logOf "$2")
+        after=$2
         shift 2
     fi
-    local name=$1
-    shift
-    stages+=("$name (background)")
-    echo "== $name starts in the background (log: $(logOf "$name"))"
-    # The job leaves the time it ended and its status beside its log, for its row in the table
-    # and for the jobs that come after it.
-    # shellcheck disable=SC2016,SC2094  # expanded by the job's own shell; the log names its marks
-    setsid bash -c '
-        mark=$1 after=$2 status=
-        shift 2
-        if [[ -n $after ]]; then
-            until [[ -f $after.status ]]; do sleep 1; done
-            [[ $(<"$after.status") == 0 ]] || { echo "not started: $after says it failed"; status=1; }
-        fi
-        if [[ -z $status ]]; then nice -n 15 "$@"; status=$?; fi
-        echo "$EPOCHSECONDS" >"$mark.ended"
-        echo "$status" >"$mark.status"
-        exit "$status"' \
-        job "$(logOf "$name")" "$after" "$@" >"$(logOf "$name")" 2>&1 </dev/null &
-    jobPid[$name]=$!
+    local bound=$1 name=$2 lock
+    shift 2
+    local row="$name (background)" mark
+    mark=$(stepLog "$name")
+    echo "== $name starts in the background (log: $mark)"
+    recordStep "$row" "" running
     jobStarted[$name]=$EPOCHSECONDS
+    # Taken here, before the job's dependents can ask for it; the job's copy of it is the one
+    # held, and the command itself gets none, so that a server it leaves running cannot hold it.
+    exec {lock}>"$mark.lock"
+    flock "$lock"
+    (
+        status=0
+        if [[ -n $after ]]; then
+            exec {waiting}<"$(stepLog "$after").lock"
+            flock --shared "$waiting"
+            if [[ $(cat "$(stepLog "$after").status" 2>/dev/null) != 0 ]]; then
+                echo "not started: $after failed" >"$mark"
+                recordStep "$row" 0 "FAILED (not started: $after failed)"
+                status=1
+            fi
+        fi
+        if ((status == 0)); then
+            (step --bound "$(minutes "$bound")" --log "$mark" "$row" nice -n 15 "$@") \
+                {lock}>&- 2>"$mark.report" || status=$?
+        fi
+        recordStep "$row" "$((EPOCHSECONDS - jobStarted[$name]))" ""
+        echo "$status" >"$mark.status"
+        exit "$status"
+    ) </dev/null &
+    jobPid[$name]=$!
+    exec {lock}>&-
 }
 
-# joinJob NAME: waits for the job; its row gets its whole time and how long the run waited. A
-# failed job shows the end of its log and fails (which ends the run unless the caller tests it).
+# joinJob NAME: waits for the job; its row gets how long the run waited. A failed job shows the
+# end of its log (or what it was doing when its bound stopped it) and fails (which ends the run
+# unless the caller tests it).
 joinJob() {
     local name=$1 waitStarted=$EPOCHSECONDS status=0
     wait "${jobPid[$name]}" || status=$?
     unset 'jobPid[$name]'
-    took["$name (background)"]=$(($(cat "$(logOf "$name").ended") - jobStarted[$name]))
     if ((status != 0)); then
-        verdict["$name (background)"]="FAILED (exit status $status)"
-        showFailure "$name"
+        cat "$(stepLog "$name").report" >&2
         return 1
     fi
-    verdict["$name (background)"]="ok, waited for $((EPOCHSECONDS - waitStarted)) s"
+    recordStep "$name (background)" "" "ok, waited for $((EPOCHSECONDS - waitStarted)) s"
 }
 
 # One more test at once than cores: the tests on the shared display take turns in one slot (their
@@ -171,61 +155,74 @@ runCtest() {
     ctest --test-dir build-test --output-on-failure -j"$((jobs + 1))"
 }
 
+# The bounds below are in minutes, each some three to ten times the stage's or job's time on two
+# cores with every cache empty (the README's table), and all inside the clean room's 85.
+
 # The packages of the desktop's tests first; the editions' toolchains, browsers, Wine and qemu
-# (most of the download and of dpkg's work) install while the tests build.
-stage packages bash scripts/install-together.sh "install-deps.sh --test"
+# (most of the download and of dpkg's work) install while the tests build. A minute each, warm
+# or cold; a slow mirror may take several.
+stage 20 packages bash scripts/install-together.sh "install-deps.sh --test"
 # shellcheck disable=SC2016  # a command line for the job's shell
-startJob "edition packages" bash -c 'bash scripts/install-together.sh "web-deps.sh --test" \
+startJob 30 "edition packages" bash -c 'bash scripts/install-together.sh "web-deps.sh --test" \
     "windows-deps.sh --test" "arm64-deps.sh --test" && bash scripts/arm64-deps.sh --test'
 
 # The long jobs whose inputs are then there: the arm64 root (mostly emulated package scripts), the
 # arm64 builds and the unit tests under qemu, which need no display, and the web edition's
-# libraries and builds (its libraries cached per recipe; a warm cache answers at once).
+# libraries and builds (its libraries cached per recipe; a warm cache answers at once). Cold,
+# niced beside the foreground, each is the better part of the run.
 sudo=()
 (($(id -u) == 0)) || sudo=(sudo)
-startJob --after "edition packages" "arm64 root" "${sudo[@]}" bash tests/arm64/arm64_root.sh
-startJob --after "edition packages" "arm64 builds and unit tests" \
+startJob --after "edition packages" 45 "arm64 root" "${sudo[@]}" bash tests/arm64/arm64_root.sh
+startJob --after "edition packages" 45 "arm64 builds and unit tests" \
     bash tests/arm64/run.sh unit
-startJob --after "edition packages" "web libraries and builds" \
+startJob --after "edition packages" 50 "web libraries and builds" \
     bash tests/web/run.sh --build-only
 
-stage "build the tests" buildTests
+# Three minutes cold, seconds warm.
+stage 30 "build the tests" buildTests
 
 # The gates' builds and the Windows edition's libraries and builds (with the icon maker just
 # built), while ctest waits on the display. A failure in the gates' builds is left to the gates,
-# which build again and report it among the others.
-startJob "gate builds" bash scripts/checks.sh --build-only
-startJob --after "edition packages" "Windows libraries and builds" env \
+# which build again and report it among the others. Cold, each builds everything once more.
+startJob 45 "gate builds" bash scripts/checks.sh --build-only
+startJob --after "edition packages" 45 "Windows libraries and builds" env \
     MARSH_WALTZ_ICON_MAKER="$PWD/build-test/tools/icon/marsh-waltz-make-icon" \
     bash tests/windows/run.sh --build-only
 # The release's files built twice and compared, and its refusals: no display and no time limits,
-# so it can take whatever the foreground stages leave idle until the end.
-startJob --after "edition packages" "release built twice" \
+# so it can take whatever the foreground stages leave idle until the end (two whole releases).
+startJob --after "edition packages" 60 "release built twice" \
     bash tests/release/run.sh
 startXvfb
 export SDL_AUDIODRIVER=dummy
-stage ctest runCtest
+# Eight minutes cold; every test has a limit of its own inside this.
+stage 40 ctest runCtest
 
 # The code-health, sanitizer and memory gates and the benchmark figures, on the same X server.
+# Four minutes cold.
 joinJob "gate builds" || true
-stage gates bash scripts/checks.sh
+stage 30 gates bash scripts/checks.sh
 
-# The web edition in headless Chromium and Firefox.
+# The web edition in headless Chromium and Firefox. Four minutes.
 joinJob "edition packages"
 joinJob "web libraries and builds"
-stage web bash tests/web/run.sh
+stage 25 web bash tests/web/run.sh
 
 # Side by side, each on an X server of its own, as each waits on something else: the Windows
 # edition under Wine, its icon cut by the icon maker built above; and the arm64 edition under
 # qemu, its unit tests run above, then the program on screen and the package in the arm64 root.
+# A minute and a half each.
 joinJob "Windows libraries and builds"
 joinJob "arm64 builds and unit tests"
 joinJob "arm64 root"
-startStage Windows env MARSH_WALTZ_ICON_MAKER="$PWD/build-test/tools/icon/marsh-waltz-make-icon" \
-    bash tests/windows/run.sh
-startStage arm64 bash tests/arm64/run.sh screen package
+(stage 20 Windows env MARSH_WALTZ_ICON_MAKER="$PWD/build-test/tools/icon/marsh-waltz-make-icon" \
+    bash tests/windows/run.sh) &
+sideBySide=($!)
+(stage 20 arm64 bash tests/arm64/run.sh screen package) &
+sideBySide+=($!)
 failed=0
-endStage Windows || failed=1
-endStage arm64 || failed=1
+for pid in "${sideBySide[@]}"; do
+    wait "$pid" || failed=1
+done
+sideBySide=()
 joinJob "release built twice" || failed=1
 ((failed == 0)) || exit 1

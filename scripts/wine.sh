@@ -1,8 +1,19 @@
 # shellcheck shell=bash
-# Sourced by the scripts that run the Windows edition under Wine, after an X server is up (Wine
-# cannot load a display driver without one). startWine DIR prepares a private prefix in DIR and
-# exports what Wine needs; stopWine, for the caller's exit trap, ends that prefix's server and
-# whatever still runs in it.
+# Sourced by the scripts that run the Windows edition under Wine. startWineOnXvfb DIR starts a
+# private Xvfb (scripts/xvfb.sh; Wine cannot load a display driver without an X server), then
+# prepares a private prefix in DIR and exports what Wine needs; stopWineAndXvfb, for the caller's
+# exit trap, ends that prefix's server, whatever still runs in it, and the X server.
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+
+startWineOnXvfb() {
+    startXvfb
+    startWine "$1"
+}
+
+stopWineAndXvfb() {
+    stopWine
+    stopXvfb
+}
 
 startWine() {
     # Without the overrides wineboot would offer to install Mono and Gecko and wait for an answer;

@@ -12,7 +12,7 @@ import { gzipSync } from 'node:zlib';
 import {
   builtSite, engine, launchBrowser, openPage, serve, singleFile, waitForPasses, waitForState,
   waitUntilReady,
-} from '../../tests/web/site.mjs';
+} from '../../browser/site.mjs';
 
 const [seconds = 10, starts = 5] = process.argv.slice(2).filter((arg) => !arg.startsWith('--'))
   .map(Number);

@@ -3,8 +3,8 @@
 // against Debian's Chromium, headless as in the browser tests, and the audits that fell short. The
 // site is served gzipped, as a web host would.
 // Usage: node bench/web/lighthouse.mjs
-import { builtSite, serve } from '../../tests/web/site.mjs';
-import { chromeLauncher, lighthouse } from './packages.mjs';
+import { builtSite, serve } from '../../browser/site.mjs';
+import { chromeLauncher, lighthouse } from '../../browser/packages.mjs';
 
 const server = await serve(builtSite, { compress: true });
 const chrome = await chromeLauncher.launch({

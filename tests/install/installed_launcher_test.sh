@@ -10,7 +10,7 @@ version=$3
 
 here=$(dirname "$(readlink -f "$0")")
 source "$here/installed_tree.sh"
-source "$here/../reliability/run_intro.sh"
+source "$here/../../scripts/intro-window.sh"
 
 installTree "$build" "$work"
 

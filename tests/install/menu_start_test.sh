@@ -11,6 +11,8 @@ work=$2
 fakeDialog=$(dirname "$(readlink -f "$0")")/fake_dialog.sh
 
 source "$(dirname "$(readlink -f "$0")")/installed_tree.sh"
+# isRunning, shared with the other scripts that start the intro.
+source "$(dirname "$(readlink -f "$0")")/../../scripts/intro-window.sh"
 
 installTree "$build" "$work"
 export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11
@@ -118,13 +120,6 @@ for row in "${preferences[@]}"; do
         fail "with '$dialogs' on PATH the dialog came from $shown, not $wanted"
     echo "ok: with '${dialogs:-no dialog program}' the report is shown by $wanted"
 done
-
-# True while the process runs; an ended child not yet waited for is a zombie, not alive.
-isRunning() {
-    local state
-    state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
-    [[ "$state" != Z* ]]
-}
 
 # A session ends a menu start by signalling the launcher, which must hand the TERM to the intro:
 # the intro ends as on any quit request, and no intro is left running without its launcher.

@@ -4,6 +4,9 @@
 # earlier release folder of the version as it was.
 set -uo pipefail
 source "$(dirname "$0")/common.sh"
+# isRunning: a killed child whose parent is gone may stay a zombie until something reaps it, and
+# a zombie does not run.
+source "$(dirname "$0")/../../scripts/common.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/marsh-waltz-release-failures.XXXXXX")
 # gpg starts an agent for the test's own keyring below; it goes with the keyring.
 trap 'GNUPGHOME=$work/gnupg gpgconf --kill gpg-agent 2>/dev/null; rm -rf "$work"' EXIT
@@ -45,6 +48,24 @@ for case in "${cases[@]}"; do
         failed "$title: the message should say \"$says\"; it said: $message"
     elif compgen -G "$work/out/*marsh-waltz*" >/dev/null; then
         failed "$title: it left $(ls -A "$work/out"); a refused release writes no folder"
+    else
+        pass "$title"
+    fi
+done
+
+# What it answers without building: its usage and its version, on standard output, status 0.
+# name | arguments | what standard output must say
+answers=(
+    "--help says what it is, its options and where the rest is told|--help|--output DIR"
+    "--help names the README's section|--help|README"
+    "--version names it and its version|--version|marsh-waltz release $version"
+)
+for case in "${answers[@]}"; do
+    IFS='|' read -r title arguments says <<<"$case"
+    got=0
+    answer=$(bash "$tree/scripts/release.sh" "$arguments" 2>"$work/answer.err") || got=$?
+    if ((got != 0)) || [[ $answer != *"$says"* || -s $work/answer.err ]]; then
+        failed "$title: status $got, standard output: $answer; standard error: $(cat "$work/answer.err")"
     else
         pass "$title"
     fi
@@ -111,7 +132,7 @@ if [[ -z $child ]]; then
     failed "the web step never started, so Ctrl+C was not tried in its middle: $(cat "$work/interrupted.log")"
 elif ((got != 130)) || ! grep -q interrupted "$work/interrupted.log"; then
     failed "Ctrl+C should end the release with status 130 and say so; got $got and: $(tail -n 5 "$work/interrupted.log")"
-elif kill -0 "$child" 2>/dev/null; then
+elif isRunning "$child"; then
     failed "Ctrl+C left the step's own child running (process $child); the release should stop its step's whole session"
 else
     leftovers "Ctrl+C in the middle of a step leaves no folder under the final name and no process"

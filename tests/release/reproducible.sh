@@ -68,26 +68,9 @@ else
 fi
 
 # The second build, as different as is cheap here.
-mkdir -p "$work/b/somewhere/else/entirely" "$work/home" "$work/locales"
-tar -xzf "$first/marsh-waltz-$version.tar.gz" -C "$work/b/somewhere/else/entirely"
-second=$work/b/somewhere/else/entirely/marsh-waltz-$version
-variations=(TZ=Pacific/Kiritimati "HOME=$work/home" "XDG_CACHE_HOME=${XDG_CACHE_HOME:-$HOME/.cache}")
-if localedef -i de_DE -f UTF-8 "$work/locales/de_DE.UTF-8" 2>/dev/null; then
-    variations+=("LOCPATH=$work/locales" LC_ALL=de_DE.UTF-8)
-else
-    variations+=(LC_ALL=C.UTF-8)
-fi
-core=$(taskset -pc $$ | sed 's/.*: //; s/[,-].*//')
-# Another host name in a namespace of its own, where that is allowed (as root).
-hostName=()
-if unshare --uts true 2>/dev/null; then
-    # shellcheck disable=SC2016  # expanded by sh
-    hostName=(unshare --uts sh -c 'hostname another-machine && exec "$0" "$@"')
-fi
-echo "== the second build, in $second: ${variations[*]}, umask 002, core $core${hostName:+, another host name}"
+source "$(dirname "$0")/../../scripts/build-again.sh"
 secondStarted=$SECONDS
-(umask 002 && env "${variations[@]}" "${hostName[@]}" taskset -c "$core" \
-    bash "$second/scripts/release.sh" --output "$work/second" "${parts[@]}") ||
+buildAgain "$first/marsh-waltz-$version.tar.gz" "$work/b" "$work/second" "${parts[@]}" ||
     { echo "FAILED: the second build failed (above), where the first did not" >&2; exit 1; }
 echo "the second build: $((SECONDS - secondStarted)) s"
 

@@ -28,27 +28,13 @@ useRuntimeDirectoryIn() {
     export XDG_RUNTIME_DIR=$1/runtime
 }
 
-# Sends Escape to WINDOW. xdotool fakes the press through XTEST while the window has the focus, but
-# sends the release as an event to the window once it has lost it: an intro that ends between the
-# two would leave Escape held down in the X server, and the server's key repeat would then end
-# every later intro on that display at once. So the release is always faked as well; the server
-# drops the release of a key that is not down.
-sendEscape() {
-    xdotool key --window "$1" Escape 2>/dev/null || true
-    xdotool keyup Escape 2>/dev/null || true
-}
-
-# True while the process runs; an ended child that is not yet waited for is a zombie, not alive.
-isRunning() {
-    local state
-    state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
-    [[ "$state" != Z* ]]
-}
+# isRunning, sendEscape and escapeWindowsOf: shared with the benchmarks and the pictures.
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/intro-window.sh"
 
 runIntro() {
     local binary=$1 workdir=$2 keep=$3 timeout=$4
     (cd "$workdir" && exec "$binary" >stdout 2>stderr) &
-    local pid=$! started=$SECONDS nextEscape="" window
+    local pid=$! started=$SECONDS nextEscape=""
     while isRunning "$pid"; do
         if ((SECONDS - started >= timeout)); then
             kill -KILL "$pid" 2>/dev/null || true
@@ -63,9 +49,7 @@ runIntro() {
                 nextEscape=$((SECONDS + keep))
             fi
         elif ((SECONDS >= nextEscape)); then
-            for window in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true); do
-                sendEscape "$window"
-            done
+            escapeWindowsOf "$pid"
             nextEscape=$((SECONDS + 1))
         fi
         sleep 0.1

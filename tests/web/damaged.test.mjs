@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
   builtSite, engine, launchBrowser, serve, stateOf,
-} from './site.mjs';
+} from '../../browser/site.mjs';
 
 const sleep = (ms) => new Promise((wait) => setTimeout(wait, ms));
 

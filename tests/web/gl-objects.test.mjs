@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import {
   builtSite, launchBrowser, openPage, serve, waitForPasses, waitForState, waitUntilReady,
-} from './site.mjs';
+} from '../../browser/site.mjs';
 
 const Plays = 5;
 

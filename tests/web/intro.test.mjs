@@ -9,8 +9,8 @@ import { SceneCheck, changedSamples, pixelsOf } from './scene.mjs';
 import {
   builtSite, damagedSite, engine, grabScreen, launchBrowser, openPage, removeSite, repo, serve,
   stateOf, waitForPasses, waitForState, waitUntilPrepared, waitUntilReady,
-} from './site.mjs';
-import pngjs from 'pngjs';
+} from '../../browser/site.mjs';
+import { pngjs } from '../../browser/packages.mjs';
 
 // The text starts 1000 pixels right of the screen and moves 5 pixels a pass.
 const PassesUntilTextIsWellIn = 300;

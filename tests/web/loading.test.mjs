@@ -10,7 +10,7 @@ import { SceneCheck, pixelsOf } from './scene.mjs';
 import {
   builtSite, damagedSite, engine, grabScreen, launchBrowser, openPage, removeSite, serve,
   singleFile, stateOf, waitForPasses, waitForState,
-} from './site.mjs';
+} from '../../browser/site.mjs';
 
 let browser;
 before(async () => {

@@ -16,7 +16,7 @@ MARSH_WALTZ_WERROR=ON bash scripts/web.sh --build-only
 bash scripts/clang-tidy.sh build-web web
 # puppeteer-core drives Debian's browsers and never downloads one; this makes sure of it.
 export PUPPETEER_SKIP_DOWNLOAD=1
-(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+(cd browser && npm ci --no-audit --no-fund --loglevel=error)
 [[ ${1:-} == --build-only ]] && exit 0
 
 # Each engine's tests take turns among themselves, but the two engines share nothing (each has
@@ -43,4 +43,4 @@ if ((${#failed[@]} > 0)); then
     echo "The browser tests failed in: ${failed[*]} (each engine's report is above)" >&2
     exit 1
 fi
-bash scripts/web-bench.sh --quick
+bash bench/web.sh --quick

@@ -3,8 +3,8 @@
 // their places, and glyphs in the atlas's colours only inside the text band.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import pngjs from 'pngjs';
-import { Height, Width, repo } from './site.mjs';
+import { pngjs } from '../../browser/packages.mjs';
+import { Height, Width, repo } from '../../browser/site.mjs';
 
 const Cyan = 0x00ffff;
 // Glyph tops lie 200 pixels down, give or take the wave's 29 pixels; glyphs are 128 high.

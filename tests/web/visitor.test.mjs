@@ -8,7 +8,7 @@ import { after, before, describe, test } from 'node:test';
 import {
   builtSite, damagedSite, launchBrowser, memoryAfterGarbage, openPage, removeSite, serve, stateOf,
   waitForPasses, waitForState, waitUntilPrepared, waitUntilReady,
-} from './site.mjs';
+} from '../../browser/site.mjs';
 
 const sleep = (ms) => new Promise((wait) => setTimeout(wait, ms));
 

@@ -32,21 +32,18 @@ x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -municode -static -s \
 
 work=$(mktemp -d)
 cleanUp() {
-    stopWine
-    stopXvfb
+    stopWineAndXvfb
     rm -rf "$work"
 }
-source scripts/xvfb.sh
 source scripts/wine.sh
 trap cleanUp EXIT
-startXvfb
 # One private prefix for the whole run.
 prefixStart=$SECONDS
-startWine "$work/prefix"
+startWineOnXvfb "$work/prefix"
 echo "Wine prefix ready in $((SECONDS - prefixStart)) s"
 
 # Screenshots of failing cases land in the test program's folder.
 (cd build-windows/tests && ./windows_edition_test)
 
-bash scripts/windows-bench.sh --quick
+bash bench/windows.sh --quick
 echo "tests/windows/run.sh took $((SECONDS - started)) s"

@@ -2,7 +2,7 @@
 # Measures the intro: one frame pass against its floor on SDL's software renderer, the scroller
 # alone, heap allocations per pass, start-up time and peak memory under X. Ends with one line
 # "full/floor: R.RR, allocations/pass: N, scroller/floor: S.SS" to compare runs by.
-# Usage: scripts/bench.sh [--quick] [--no-build]
+# Usage: bench/desktop.sh [--quick] [--no-build]
 #   --quick     fewer and shorter repetitions (what CI runs; noisier figures)
 #   --no-build  use build-bench as it is
 set -euo pipefail
@@ -16,7 +16,7 @@ for argument in "$@"; do
     --quick) repetitions=5 minTime=0.05 ;;
     --no-build) build=0 ;;
     *)
-        echo "usage: scripts/bench.sh [--quick] [--no-build]" >&2
+        echo "usage: bench/desktop.sh [--quick] [--no-build]" >&2
         exit 2
         ;;
     esac
@@ -24,9 +24,7 @@ done
 
 if ((build)); then
     bash scripts/install-deps.sh --test
-    cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g \
-        -DMARSH_WALTZ_TESTS=OFF -DMARSH_WALTZ_TOOLS=OFF -DMARSH_WALTZ_BENCH=ON >/dev/null
-    cmake --build build-bench -j"$(nproc)" >/dev/null
+    bash bench/build.sh frame_bench present_probe marsh-waltz
 fi
 
 # Repetitions of all passes interleaved at random, so that a busy moment of the machine does

@@ -9,6 +9,7 @@ bash scripts/install-deps.sh --test >/dev/null
 bash scripts/web-deps.sh --test >/dev/null
 bash scripts/web.sh --build-only >/dev/null
 export PUPPETEER_SKIP_DOWNLOAD=1
-# bench/web/ drives the site with the browser tests' helpers and their npm packages.
-[[ -d tests/web/node_modules ]] || (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
-node bench/web/screenshot.mjs
+# pictures/web.mjs drives the site with browser/, the helpers and npm packages it shares with
+# the browser tests.
+[[ -d browser/node_modules ]] || (cd browser && npm ci --no-audit --no-fund --loglevel=error)
+node pictures/web.mjs

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows edition's figures: the release zip's and the program's bytes (the zip's target is
 # 2 MiB at most), ending with the line "windows zip: N bytes, exe M bytes". Builds first.
-# Usage: windows-bench.sh [--cold]
+# Usage: bench/windows.sh [--cold]
 #   --cold  also times a build of the Windows libraries from nothing, in a scratch cache (minutes)
 set -euo pipefail
 cd "$(dirname "$0")/.."

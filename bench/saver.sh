@@ -4,14 +4,13 @@
 # full screen at 1920x1080; and the hack's memory (VmRSS) early and late in a longer run, which a
 # screensaver that runs for hours must keep flat. Each on a private Xvfb, silent.
 # Prints one line a case, then "hack 1080p/intro: R.RR, preview/intro: P.PP, memory growth: G kB".
-# Usage: scripts/saver-bench.sh [SECONDS]   (per case; the memory run is three times as long)
+# Usage: bench/saver.sh [SECONDS]   (per case; the memory run is three times as long)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 
 bash scripts/install-deps.sh --test >/dev/null
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DMARSH_WALTZ_TESTS=OFF >/dev/null
-cmake --build build-bench -j"$(nproc)" --target marsh-waltz marsh-waltz-hack >/dev/null
+bash bench/build.sh marsh-waltz marsh-waltz-hack
 hack=$PWD/build-bench/screensaver/tree/libexec/xscreensaver/marsh-waltz
 intro=$PWD/build-bench/desktop/marsh-waltz
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The video edition's speed: the whole renderer (passes drawn, read back, piped, encoded) against
 # the encoder alone on the same frames, read from memory. A figure, not a test.
-# Usage: scripts/video-bench.sh [SECONDS]   (default 5; the raw frames take 500 MB a second in
+# Usage: bench/video.sh [SECONDS]   (default 5; the raw frames take 500 MB a second in
 #                                            /dev/shm)
 set -euo pipefail
 cd "$(dirname "$0")/.."

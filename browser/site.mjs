@@ -12,7 +12,7 @@ import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
 // Not import.meta.dirname: Debian 12's Node.js 18 does not have it.
-export const repo = resolve(fileURLToPath(new URL('.', import.meta.url)), '../..');
+export const repo = resolve(fileURLToPath(new URL('.', import.meta.url)), '..');
 export const builtSite = join(repo, 'build-web/site');
 export const singleFile = join(repo, 'build-web/marsh-waltz.html');
 

@@ -5,8 +5,8 @@ import { join } from 'node:path';
 import {
   builtSite, grabScreen, launchBrowser, openPage, repo, serve, waitForPasses, waitForState,
   waitUntilReady,
-} from '../../tests/web/site.mjs';
-import { pngjs } from './packages.mjs';
+} from '../browser/site.mjs';
+import { pngjs } from '../browser/packages.mjs';
 
 // Each output pixel is the mean of a 2 x 2 block.
 function halve(picture) {

@@ -19,8 +19,9 @@ bash scripts/install-deps.sh --test >/dev/null
 bash scripts/web-deps.sh --test >/dev/null
 bash scripts/web.sh --build-only >/dev/null
 export PUPPETEER_SKIP_DOWNLOAD=1
-# bench/web/ drives the site with the browser tests' helpers and their npm packages.
-[[ -d tests/web/node_modules ]] || (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+# bench/web/ drives the site with browser/, the helpers and npm packages it shares with the
+# browser tests.
+[[ -d browser/node_modules ]] || (cd browser && npm ci --no-audit --no-fund --loglevel=error)
 sizes=()
 for engine in chromium firefox; do
     MARSH_WALTZ_BROWSER=$engine node bench/web/bench.mjs "$seconds" "$starts" "${sizes[@]}"
