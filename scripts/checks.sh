@@ -7,7 +7,9 @@
 # intro; and a short benchmark run that prints the frame, start-up and memory figures. Every build
 # here treats warnings as errors.
 # Uses the X server in $DISPLAY if it answers, else starts its own Xvfb.
-# Usage: scripts/checks.sh [--build-only]   (--build-only: just the builds the gates use)
+# Usage: scripts/checks.sh [--build-only]   (--build-only: just the builds the gates use and
+#   clang-tidy's first reading of them, whose clean verdicts are kept for the gate; it fails only
+#   when a build does)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/compiler-cache.sh
@@ -29,9 +31,15 @@ buildSanitized() {
 # the release configuration is built with the tests too, to the same standard: build-bench
 # (bench/build.sh), which also gives the intro and the benchmarks that the memcheck and the
 # figures use.
+# clang-tidy's folders; in the background, its first reading of them: each file it finds clean is
+# remembered (scripts/clang-tidy.sh), so that the gate, on the run's longest path, reads again only
+# the files with findings, and reports them.
+tidied=(src desktop video screensaver tools bench tests)
 if [[ ${1:-} == --build-only ]]; then
     buildSanitized
     bash bench/build.sh
+    bash scripts/clang-tidy.sh build-asan "${tidied[@]}" ||
+        echo "clang-tidy has findings; the gate reports them"
     exit
 fi
 
@@ -124,7 +132,7 @@ unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 # The web and Windows editions are checked from their own builds, in their test stages
 # (tests/web/run.sh, tests/windows/run.sh).
 gate "clang-tidy on the core, the desktop, video and screensaver editions, tools/, bench/ and tests/" \
-    bash scripts/clang-tidy.sh build-asan src desktop video screensaver tools bench tests
+    bash scripts/clang-tidy.sh build-asan "${tidied[@]}"
 
 gate "the release configuration with the tests and the benchmarks builds without warnings" \
     bash bench/build.sh

@@ -274,6 +274,19 @@ treeOf() {
         }'
 }
 
+# hurry PID: PID and everything below it, each thread (a nice is a thread's own on Linux), at the
+# caller's own nice: a niced background job that the caller now waits for gets the cores first.
+# Raising a priority needs root; elsewhere the job keeps its nice.
+hurry() {
+    local own pid task
+    own=$(nice)
+    for pid in $(treeOf "$1"); do
+        for task in /proc/"$pid"/task/*; do
+            renice -n "$own" -p "${task##*/}" >/dev/null 2>&1 || true
+        done
+    done
+}
+
 # isRunning PID...: true while one of them runs; an ended process that its parent has not yet
 # waited for is a zombie, not alive.
 isRunning() {

@@ -134,11 +134,13 @@ startJob() {
     exec {lock}>&-
 }
 
-# joinJob NAME: waits for the job; its row gets how long the run waited. A failed job shows the
-# end of its log (or what it was doing when its bound stopped it) and fails (which ends the run
-# unless the caller tests it).
+# joinJob NAME: waits for the job, which from then on runs at the foreground's priority: nothing
+# else is on the run's longest path while it waits. Its row gets how long the run waited. A failed
+# job shows the end of its log (or what it was doing when its bound stopped it) and fails (which
+# ends the run unless the caller tests it).
 joinJob() {
     local name=$1 waitStarted=$EPOCHSECONDS status=0
+    hurry "${jobPid[$name]}"
     wait "${jobPid[$name]}" || status=$?
     unset 'jobPid[$name]'
     if ((status != 0)); then
@@ -181,10 +183,11 @@ startJob --after "edition packages" 50 "web libraries and builds" \
 # Three minutes cold, seconds warm.
 stage 30 "build the tests" buildTests
 
-# The gates' builds and the Windows edition's libraries and builds (with the icon maker just
-# built), while ctest waits on the display. A failure in the gates' builds is left to the gates,
-# which build again and report it among the others. Cold, each builds everything once more.
-startJob 45 "gate builds" bash scripts/checks.sh --build-only
+# The gates' builds with clang-tidy's first reading of them, and the Windows edition's libraries
+# and builds (with the icon maker just built), while ctest waits on the display. A failure in the
+# gates' builds is left to the gates, which build again and report it among the others; the gate
+# of clang-tidy reads again only what was not found clean. Cold, each builds everything once more.
+startJob 45 "gate builds and clang-tidy" bash scripts/checks.sh --build-only
 startJob --after "edition packages" 45 "Windows libraries and builds" env \
     MARSH_WALTZ_ICON_MAKER="$PWD/build-test/tools/icon/marsh-waltz-make-icon" \
     bash tests/windows/run.sh --build-only
@@ -199,7 +202,7 @@ stage 40 ctest runCtest
 
 # The code-health, sanitizer and memory gates and the benchmark figures, on the same X server.
 # Four minutes cold.
-joinJob "gate builds" || true
+joinJob "gate builds and clang-tidy" || true
 stage 30 gates bash scripts/checks.sh
 
 # The web edition in headless Chromium and Firefox. Four minutes.

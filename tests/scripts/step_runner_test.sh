@@ -3,7 +3,8 @@
 # a failing step shows the end of its own log; a step given --keep-going is recorded and the script
 # goes on; the table lists every step with its wall time and result; a step that outlives its
 # bound is stopped with all it started, after a report of its processes, its log's end and its
-# threads; a function runs as a step where errexit holds. A few seconds, no display.
+# threads; a function runs as a step where errexit holds; a job waited for is hurried to the
+# waiter's nice. A few seconds, no display.
 # The scripts under test are in single quotes on purpose: their own shell expands them.
 # shellcheck disable=SC2016
 helper=$(realpath "$(dirname "$0")/../../scripts/common.sh")
@@ -79,6 +80,23 @@ step "a function" both
 echo "after: $(stepTable | tail -n 1)"'
 expect "a function where errexit holds" 0 "a function"
 [[ $out == *"a function"*ok* ]] || fail "the function's row is missing: $out"
+
+echo "== a job waited for is hurried: its processes and their threads at the waiter's nice"
+if (($(id -u) == 0)); then
+    run "hurry" '
+nice -n 15 bash -c "sleep 300 & wait" &
+job=$!
+sleep 0.5
+hurry "$job"
+for pid in $(treeOf "$job"); do
+    for task in /proc/$pid/task/*; do echo "nice $(ps -o ni= -p "${task##*/}" -L | head -n 1 | tr -d " ")"; done
+done
+stopTree "$job"'
+    expect "hurry" 0 "nice 0"
+    [[ $out != *"nice 15"* ]] || fail "a hurried job kept a thread at nice 15: $out"
+else
+    echo "(skipped: raising a priority needs root)"
+fi
 
 ((failures == 0)) || { echo "$failures failures; see step in scripts/common.sh" >&2; exit 1; }
 echo "all cases passed"
