@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <regex>
 #include <string>
 
 #include "child_process.hpp"
@@ -61,10 +62,13 @@ TEST(ChildProcess, StillRunningAtItsBoundIsKilledAndSaysWhereEachThreadWas) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
     EXPECT_FALSE(ended.finished);
     EXPECT_EQ(ended.status, 128 + SIGKILL);
-    // One line a thread: its process, its name and its state (S, sleeping).
-    EXPECT_NE(ended.standardError.find("[killed after 0.3 s; its threads then"), std::string::npos)
+    // Its name, what ran before it in this test, then one line a thread: its process, its name,
+    // its nice and its state (S, sleeping).
+    EXPECT_NE(ended.standardError.find("[sleep 60 killed after 0.3 s; before it in this test:"),
+              std::string::npos)
         << ended.standardError;
-    EXPECT_NE(ended.standardError.find(" sleep S "), std::string::npos) << ended.standardError;
+    EXPECT_TRUE(std::regex_search(ended.standardError, std::regex(" sleep -?[0-9]+ S ")))
+        << ended.standardError;
 }
 
 TEST(ChildProcess, ThatCannotBeStartedSaysWhich) {
