@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 
 std::string shell(const std::string& script, const Environment& changes = {}) {
     const TemporaryFolder folder;
-    const Ended ended = run({"sh", "-c", script}, folder.path(), changes, 10s);
+    const Ended ended = run({"sh", "-c", script}, folder.path(), changes, std::chrono::seconds(10));
     EXPECT_TRUE(ended.finished) << ended.standardError;
     EXPECT_EQ(ended.status, 0) << ended.standardError;
     return ended.standardOutput;
@@ -26,9 +26,10 @@ std::string shell(const std::string& script, const Environment& changes = {}) {
 TEST(ChildProcess, RunsInItsFolderWithTheEnvironmentChangedAsAsked) {
     setenv("MARSH_WALTZ_CHILD_TEST_GONE", "still here", 1);
     const TemporaryFolder folder;
-    const Ended ended = run(
-        {"sh", "-c", "pwd; echo \"$ADDED|${MARSH_WALTZ_CHILD_TEST_GONE-unset}\""}, folder.path(),
-        {{"ADDED", "given"}, {"MARSH_WALTZ_CHILD_TEST_GONE", std::nullopt}}, 10s);
+    const Ended ended =
+        run({"sh", "-c", "pwd; echo \"$ADDED|${MARSH_WALTZ_CHILD_TEST_GONE-unset}\""},
+            folder.path(), {{"ADDED", "given"}, {"MARSH_WALTZ_CHILD_TEST_GONE", std::nullopt}},
+            std::chrono::seconds(10));
     unsetenv("MARSH_WALTZ_CHILD_TEST_GONE");
     EXPECT_EQ(ended.standardOutput, folder.path().string() + "\ngiven|unset\n");
 }
@@ -51,15 +52,17 @@ TEST(ChildProcess, GetsEmptyInputNoOtherDescriptorOfTheTestsAndDefaultSignals) {
 
 TEST(ChildProcess, GivesItsExitStatusOrTheSignalThatEndedIt) {
     const TemporaryFolder folder;
-    EXPECT_EQ(run({"sh", "-c", "exit 3"}, folder.path(), {}, 10s).status, 3);
-    EXPECT_EQ(run({"sh", "-c", "kill -TERM $$"}, folder.path(), {}, 10s).status, 128 + SIGTERM);
+    EXPECT_EQ(run({"sh", "-c", "exit 3"}, folder.path(), {}, std::chrono::seconds(10)).status, 3);
+    EXPECT_EQ(
+        run({"sh", "-c", "kill -TERM $$"}, folder.path(), {}, std::chrono::seconds(10)).status,
+        128 + SIGTERM);
 }
 
 TEST(ChildProcess, StillRunningAtItsBoundIsKilledAndSaysWhereEachThreadWas) {
     const TemporaryFolder folder;
     const auto started = std::chrono::steady_clock::now();
     const Ended ended = run({"sleep", "60"}, folder.path(), {}, 300ms);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
     EXPECT_FALSE(ended.finished);
     EXPECT_EQ(ended.status, 128 + SIGKILL);
     // Its name, what ran before it in this test, then one line a thread: its process, its name,

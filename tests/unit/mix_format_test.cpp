@@ -29,8 +29,7 @@ const Spelling Spellings[] = {
     {"tests/reliability/long_run.sh", R"(mixRate=(\d+) mixFrameBytes=(\d+))", FrameBytes,
      "LongRun"},
     // s16le is ffmpeg's name for signed 16-bit little-endian samples.
-    {"bench/video.sh", R"(-f s16le -sample_rate (\d+) -channels (\d+))", MixChannels,
-     "VideoBench"},
+    {"bench/video.sh", R"(-f s16le -sample_rate (\d+) -channels (\d+))", MixChannels, "VideoBench"},
 };
 
 class ScriptsMixFormat : public testing::TestWithParam<Spelling> {};
