@@ -54,6 +54,9 @@ for library in libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-mixer-2.0-0 libc6 libst
     [[ ", $depends" == *", $library (>= "* ]] ||
         fail "Depends lacks a versioned $library; is dpkg-dev installed for dpkg-shlibdeps?"
 done
+# What a Raspberry Pi with no desktop needs to draw on its console, installed by apt by default.
+[[ ", $(dpkg-deb -f "$deb" Recommends), " == *", libegl1, "*", libgl1-mesa-dri, "*", libgbm1, "* ]] ||
+    fail "Recommends lacks libegl1, libgl1-mesa-dri or libgbm1: see packaging/CMakeLists.txt"
 lintian --no-cfg --fail-on error,warning "$deb" >"$work/lintian" 2>&1 || {
     cat "$work/lintian" >&2
     fail "lintian has errors or warnings on the arm64 package; fix them as for the amd64 one"
