@@ -105,16 +105,20 @@ void refuseConsoleWithoutKeyboard() {
         "/dev/input/event* has an Escape key");
 }
 
-// SDL opens EGL only when it makes the window, and then says no more than that it could not;
-// the package recommends what it needs, and a bare install may have left it out.
+// SDL opens EGL and OpenGL ES only when it makes the window, and then says no more than "EGL not
+// initialized"; the package recommends them, and a bare install may have left them out.
 void refuseConsoleWithoutEgl() {
-    void* egl = dlopen("libEGL.so.1", RTLD_LAZY | RTLD_LOCAL);
-    if (egl == nullptr) {
-        throw Panic(
-            "the console's display needs EGL and Mesa's drivers, and libEGL.so.1 is "
-            "missing; install the packages libegl1, libgl1-mesa-dri and libgbm1");
+    for (const char* library : {"libEGL.so.1", "libGLESv2.so.2"}) {
+        void* loaded = dlopen(library, RTLD_LAZY | RTLD_LOCAL);
+        if (loaded == nullptr) {
+            throw Panic(std::string("the console's display needs EGL, OpenGL ES and Mesa's "
+                                    "drivers, and ") +
+                        library +
+                        " is missing; install the packages libegl1, libgles2, libgl1-mesa-dri "
+                        "and libgbm1");
+        }
+        dlclose(loaded);
     }
-    dlclose(egl);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ done
 [[ $(dpkg-deb -f "$deb" Suggests) == *xscreensaver* ]] || fail "Suggests lacks xscreensaver"
 # What SDL opens at run time to draw on the console with no desktop (tests/console proves it).
 recommends=$(dpkg-deb -f "$deb" Recommends)
-for library in libegl1 libgl1-mesa-dri libgbm1; do
+for library in libegl1 libgles2 libgl1-mesa-dri libgbm1; do
     sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$recommends" | grep -qxF "$library" ||
         fail "Recommends lacks $library, which the console needs: see packaging/CMakeLists.txt"
 done
