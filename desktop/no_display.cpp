@@ -106,18 +106,18 @@ void refuseConsoleWithoutKeyboard() {
 }
 
 // SDL opens EGL and OpenGL ES only when it makes the window, and then says no more than "EGL not
-// initialized"; the package recommends them, and a bare install may have left them out.
+// initialized"; the package recommends them, and a bare install may have left them out. They stay
+// loaded for SDL: closing them again unloads OpenGL's dispatch, and every later call then drew
+// nothing.
 void refuseConsoleWithoutEgl() {
     for (const char* library : {"libEGL.so.1", "libGLESv2.so.2"}) {
-        void* loaded = dlopen(library, RTLD_LAZY | RTLD_LOCAL);
-        if (loaded == nullptr) {
+        if (dlopen(library, RTLD_NOW | RTLD_LOCAL) == nullptr) {
             throw Panic(std::string("the console's display needs EGL, OpenGL ES and Mesa's "
                                     "drivers, and ") +
                         library +
                         " is missing; install the packages libegl1, libgles2, libgl1-mesa-dri "
                         "and libgbm1");
         }
-        dlclose(loaded);
     }
 }
 
