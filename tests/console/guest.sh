@@ -25,7 +25,7 @@ report() {
 run() {
     local name=$1 user=$2 status=0
     if [[ $user == root ]]; then
-        timeout -s KILL 200 marsh-waltz >/tmp/out 2>/tmp/err || status=$?
+        timeout -s KILL "${3:-200}" marsh-waltz >/tmp/out 2>/tmp/err || status=$?
     else
         timeout -s KILL 200 su -s /bin/sh "$user" -c marsh-waltz >/tmp/out 2>/tmp/err || status=$?
     fi
@@ -36,7 +36,7 @@ say "booted mode=$(mode) "
 
 # The scene, ended by Escape from the host's keyboard.
 say "scene starting"
-run scene root
+run scene root 600
 
 # The scene, ended by a signal from elsewhere (here this script, as from another terminal or ssh).
 timeout -s KILL 200 marsh-waltz >/tmp/out 2>/tmp/err &
@@ -70,4 +70,6 @@ mv "$egl" /root/
 run no-egl root
 mv "/root/$(basename "$egl")" "$(dirname "$egl")/"
 
+# What the runs left on disk (Mesa's compiled shaders), there for the host to read.
+sync
 say "all done"
