@@ -107,8 +107,7 @@ void refuseConsoleWithoutKeyboard() {
 
 // SDL opens EGL and OpenGL ES only when it makes the window, and then says no more than "EGL not
 // initialized"; the package recommends them, and a bare install may have left them out. They stay
-// loaded for SDL: closing them again unloads OpenGL's dispatch, and every later call then drew
-// nothing.
+// loaded, for SDL to find as they are: closing them would run their teardown before SDL's start.
 void refuseConsoleWithoutEgl() {
     for (const char* library : {"libEGL.so.1", "libGLESv2.so.2"}) {
         if (dlopen(library, RTLD_NOW | RTLD_LOCAL) == nullptr) {
