@@ -127,6 +127,10 @@ void refuseInvisibleDisplay() {
     if (driver == "KMSDRM") {
         refuseConsoleWithoutKeyboard();
         refuseConsoleWithoutEgl();
+        // SDL would try desktop OpenGL first; where that fails (no libGL, as the package does not
+        // need it) the OpenGL ES renderer it falls back to was seen drawing only black on the
+        // console. The console's own API is asked for at once; SDL_RENDER_DRIVER still wins.
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengles2");
         return;
     }
     const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);

@@ -9,4 +9,5 @@
 //   with SDL_VIDEODRIVER set, SDL tries no driver but the ones named.
 // - SDL took the console (KMSDRM) but no readable event device has an Escape key (the input
 //   group), or EGL, which SDL opens there only when it makes the window, is not installed.
+//   Otherwise it asks SDL for the OpenGL ES renderer there, unless SDL_RENDER_DRIVER names one.
 void refuseInvisibleDisplay();
