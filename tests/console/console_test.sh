@@ -99,19 +99,6 @@ for package in libegl1 libgles2 libgl1-mesa-dri libgbm1; do
     inside dpkg -s "$package" 2>/dev/null | grep -qx "Status: install ok installed" ||
         fail "apt did not bring $package: the package should recommend it (packaging/CMakeLists.txt)"
 done
-# llvmpipe compiles the intro's shaders with LLVM on first use, which under emulation took minutes;
-# the compiled shaders a first run leaves in the guest's cache are kept here and laid into the
-# next root, for the same Mesa and the same emulated processor.
-mesa=$(inside dpkg -s libgl1-mesa-dri | sed -n 's/^Version: //p')
-shaderCache=${XDG_CACHE_HOME:-$HOME/.cache}/marsh-waltz/console/shaders-$(basename "$tarball" .tar)-qemu64-$mesa
-if [[ -d $shaderCache ]]; then
-    mkdir -p "$root/root/.cache"
-    cp -a "$shaderCache" "$root/root/.cache/mesa_shader_cache"
-    sceneBound=150
-else
-    echo "no compiled shaders kept for Mesa $mesa yet: this run compiles them, slowly"
-    sceneBound=480
-fi
 # Old packages go; the ones this install used stay for the next run.
 inside apt-get -q autoclean >/dev/null
 unmountRoot
@@ -199,11 +186,10 @@ for ((try = 1; ; try++)); do
         break
     fi
     [[ -z $(said "scene status") ]] || fail "the intro ended before its scene was seen: $(said "scene status")"
-    ((SECONDS - phaseStarted < sceneBound)) || fail "no scene on the console within $sceneBound s; the last screendump ($verdict) is kept as $work/not-the-scene.png"
+    ((SECONDS - phaseStarted < 150)) || fail "no scene on the console within 150 s; the last screendump ($verdict) is kept as $work/not-the-scene.png"
     sleep 1
 done
 echo "the scene on the console after $((SECONDS - phaseStarted)) s: $verdict"
-sound=$(tr -d '\0' <"$work/sound.wav" | wc -c)
 
 enter "Escape"
 qmp '{"execute": "send-key", "arguments": {"keys": [{"type": "qcode", "data": "esc"}]}}'
@@ -215,7 +201,6 @@ screendump "$work/console-after.ppm"
 "$checker" "$repo/resources" "$work/console-after.ppm" "$work/console-after.png" >"$work/after" || true
 [[ $(cut -d: -f1 "$work/after") == 1280x800 ]] ||
     fail "after Escape the console shows $(cat "$work/after"), not its 1280x800 mode"
-((sound > 10000)) || fail "the guest's sound card received silence while the scene played"
 
 enter "the other ends"
 finished=$(waitFor "all done" 300)
@@ -231,18 +216,9 @@ expect no-keyboard "status=2 mode=1280x800 report=panic: the console's keyboard 
 expect no-display "status=2 mode=1280x800 report=panic: no display could be opened: no X (DISPLAY is not set), no Wayland (WAYLAND_DISPLAY is not set), no console display (/dev/dri/card0: Permission denied; run it as root or as a member of the video group)"
 expect no-egl "status=2 mode=1280x800 report=panic: the console's display needs EGL, OpenGL ES and Mesa's drivers, and libEGL.so.1 is missing; install the packages libegl1, libgles2, libgl1-mesa-dri and libgbm1"
 echo "$finished"
-# The guest has synced its disk: its compiled shaders are read out of the image for the next run.
-if [[ ! -d $shaderCache ]]; then
-    kill -KILL "$qemu"
-    wait "$qemu" 2>/dev/null || true
-    qemu=
-    rm -rf "$shaderCache.$$"
-    mkdir -p "$shaderCache.$$"
-    debugfs -R "rdump /root/.cache/mesa_shader_cache $shaderCache.$$" "$work/console.img" \
-        >/dev/null 2>&1 && [[ -d $shaderCache.$$/mesa_shader_cache ]] &&
-        mv "$shaderCache.$$/mesa_shader_cache" "$shaderCache"
-    rm -rf "$shaderCache.$$"
-fi
+# The sound card heard the music (qemu writes what the guest played to a file).
+sound=$(tr -d '\0' <"$work/sound.wav" | wc -c)
+((sound > 10000)) || fail "the guest's sound card received silence while the intro played"
 enter "end"
 echo "phases: ${timings[*]}"
 echo "ok: installed by apt alone, $(basename "$deb") shows the intro on a bare Linux console, ends on Escape and on SIGTERM, gives the console back, and reports what stops it ($accelerator, $((SECONDS - started)) s)"

@@ -15,19 +15,19 @@ mode() {
     sed -n 's/^[[:space:]]*mode: "\([0-9]*x[0-9]*\)".*/\1/p' /sys/kernel/debug/dri/0/state | head -1
 }
 
-# The first line of the intro's standard error. ALSA's library writes its own notes there when the
-# emulated sound card falls behind (underruns): they are the guest's, not the intro's.
+# The intro's "panic: " line, or else the first line of its standard error. The libraries write
+# their own notes there (ALSA's when the emulated sound card falls behind): they are not the intro's.
 report() {
-    grep -v '^ALSA lib ' /tmp/err | head -1
+    grep -m1 '^panic: ' /tmp/err || grep -v '^ALSA lib ' /tmp/err | head -1
 }
 
 # Runs the intro as USER (root: as it is) with a bound, and says how it ended.
 run() {
     local name=$1 user=$2 status=0
     if [[ $user == root ]]; then
-        timeout -s KILL "${3:-200}" marsh-waltz >/tmp/out 2>/tmp/err || status=$?
+        timeout -s KILL 200 marsh-waltz >/tmp/out 2>/tmp/err || status=$?
     else
-        timeout -s KILL 200 su -s /bin/sh "$user" -c marsh-waltz >/tmp/out 2>/tmp/err || status=$?
+        timeout -s KILL 200 su --login --shell /bin/sh "$user" -c marsh-waltz >/tmp/out 2>/tmp/err || status=$?
     fi
     say "$name status=$status mode=$(mode) report=$(report)"
 }
@@ -36,7 +36,7 @@ say "booted mode=$(mode) "
 
 # The scene, ended by Escape from the host's keyboard.
 say "scene starting"
-run scene root 600
+run scene root
 
 # The scene, ended by a signal from elsewhere (here this script, as from another terminal or ssh).
 timeout -s KILL 200 marsh-waltz >/tmp/out 2>/tmp/err &
@@ -70,6 +70,4 @@ mv "$egl" /root/
 run no-egl root
 mv "/root/$(basename "$egl")" "$(dirname "$egl")/"
 
-# What the runs left on disk (Mesa's compiled shaders), there for the host to read.
-sync
 say "all done"
