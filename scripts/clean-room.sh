@@ -45,7 +45,7 @@ if ((${#mirrors[@]} == 0)); then
 fi
 
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/marsh-waltz
-boundCaches=(web-deps windows-deps arm64-root ccache clang-tidy)
+boundCaches=(web-deps windows-deps arm64-root ccache clang-tidy console)
 mkdir -p "$cache/clean-room" "${boundCaches[@]/#/$cache/}"
 
 # The bare root, made once per set of archive entries and again after a week, so that it stays

@@ -54,6 +54,12 @@ for library in libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-mixer-2.0-0 libc6 libst
     [[ ", $depends" == *", $library (>= "* ]] ||
         fail "Depends lacks a versioned $library; is dpkg-dev installed for dpkg-shlibdeps?"
 done
+# What a Raspberry Pi with no desktop needs to draw on its console, installed by apt by default.
+recommends=", $(dpkg-deb -f "$deb" Recommends), "
+for library in libegl1 libgles2 libgl1-mesa-dri libgbm1; do
+    [[ $recommends == *", $library, "* ]] ||
+        fail "Recommends lacks $library, which the console needs: see packaging/CMakeLists.txt"
+done
 lintian --no-cfg --fail-on error,warning "$deb" >"$work/lintian" 2>&1 || {
     cat "$work/lintian" >&2
     fail "lintian has errors or warnings on the arm64 package; fix them as for the amd64 one"

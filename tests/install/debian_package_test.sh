@@ -47,6 +47,12 @@ for library in libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-mixer-2.0-0 libc6 libst
     sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends" | grep -qxF "$library" || fail "Depends lacks $library"
 done
 [[ $(dpkg-deb -f "$deb" Suggests) == *xscreensaver* ]] || fail "Suggests lacks xscreensaver"
+# What SDL opens at run time to draw on the console with no desktop (tests/console proves it).
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for library in libegl1 libgles2 libgl1-mesa-dri libgbm1; do
+    sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$recommends" | grep -qxF "$library" ||
+        fail "Recommends lacks $library, which the console needs: see packaging/CMakeLists.txt"
+done
 # The screensaver listing names the hack where the package puts it: not the build's prefix, not
 # CPack's staging folder.
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/screensavers/marsh-waltz.desktop |

@@ -69,17 +69,21 @@ void PrintTo(const NoDisplayCase& display, std::ostream* stream) {
     *stream << display.name;
 }
 
-// No Wayland either, as on a console or over ssh without forwarding.
+// No Wayland either, as over ssh without forwarding; and, on a machine without /dev/dri, no
+// console display. The report names each of the three SDL tried.
 const NoDisplayCase NoDisplayCases[] = {
     {"DisplayUnset",
      {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}},
-     "no display could be opened: DISPLAY is not set"},
+     "no display could be opened: no X (DISPLAY is not set), no Wayland (WAYLAND_DISPLAY is not "
+     "set), no console display (no /dev/dri/card*: no graphics device with a kernel driver)"},
     {"DisplayEmpty",
      {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", std::nullopt}},
-     "no display could be opened: DISPLAY is not set"},
+     "no display could be opened: no X (DISPLAY is not set), no Wayland (WAYLAND_DISPLAY is not "
+     "set), no console display (no /dev/dri/card*: no graphics device with a kernel driver)"},
     {"DisplayNamesNoServer",
      {{"DISPLAY", ":987"}, {"WAYLAND_DISPLAY", std::nullopt}},
-     "no display could be opened at DISPLAY=:987"},
+     "no display could be opened: no X at DISPLAY=:987, no Wayland (WAYLAND_DISPLAY is not set), "
+     "no console display (no /dev/dri/card*: no graphics device with a kernel driver)"},
 };
 
 class NoDisplay : public testing::TestWithParam<NoDisplayCase> {};
@@ -87,6 +91,10 @@ class NoDisplay : public testing::TestWithParam<NoDisplayCase> {};
 // Found as: env -u DISPLAY -u WAYLAND_DISPLAY marsh-waltz ran unseen for ever.
 TEST_P(NoDisplay, ReportsAtOnceAndReleasesSdl) {
     const NoDisplayCase& display = GetParam();
+    if (std::filesystem::exists("/dev/dri")) {
+        GTEST_SKIP() << "this machine has /dev/dri, which changes the report's console part; "
+                        "tests/console/console_test.sh covers the console";
+    }
     IntroRun run;
     for (const auto& [name, value] : display.environment) {
         run.environment[name] = value;
