@@ -166,7 +166,8 @@ runCtest() {
 stage 20 packages bash scripts/install-together.sh "install-deps.sh --test"
 # shellcheck disable=SC2016  # a command line for the job's shell
 startJob 30 "edition packages" bash -c 'bash scripts/install-together.sh "web-deps.sh --test" \
-    "windows-deps.sh --test" "arm64-deps.sh --test" && bash scripts/arm64-deps.sh --test'
+    "windows-deps.sh --test" "arm64-deps.sh --test" console-deps.sh &&
+    bash scripts/arm64-deps.sh --test'
 
 # The long jobs whose inputs are then there: the arm64 root (mostly emulated package scripts), the
 # arm64 builds and the unit tests under qemu, which need no display, and the web edition's
@@ -195,6 +196,9 @@ startJob --after "edition packages" 45 "Windows libraries and builds" env \
 # so it can take whatever the foreground stages leave idle until the end (two whole releases).
 startJob --after "edition packages" 60 "release built twice" \
     bash tests/release/run.sh
+# The package on the Linux console of a small virtual machine under qemu's software emulation,
+# with no display of the run's: 75 s warm and 157 s cold on two cores, alone.
+startJob --after "edition packages" 20 "console under qemu" bash tests/console/run.sh
 startXvfb
 export SDL_AUDIODRIVER=dummy
 # Eight minutes cold; every test has a limit of its own inside this.
@@ -227,5 +231,6 @@ for pid in "${sideBySide[@]}"; do
     wait "$pid" || failed=1
 done
 sideBySide=()
+joinJob "console under qemu" || failed=1
 joinJob "release built twice" || failed=1
 ((failed == 0)) || exit 1

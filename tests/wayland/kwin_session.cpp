@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
@@ -132,7 +133,7 @@ std::map<std::string, std::uint32_t> unsignedResults(DBusMessage* reply) {
 class PipeReader {
   public:
     explicit PipeReader(std::chrono::seconds bound) {
-        if (pipe2(ends, O_CLOEXEC) != 0) {
+        if (pipe2(ends.data(), O_CLOEXEC) != 0) {
             throw std::runtime_error("cannot make a pipe for the screenshot");
         }
         reader = std::thread([this, deadline = Clock::now() + bound] {
@@ -174,7 +175,7 @@ class PipeReader {
     }
 
   private:
-    int ends[2]{-1, -1};
+    std::array<int, 2> ends{-1, -1};
     std::string bytes;
     bool ended = false;
     std::thread reader;
@@ -351,7 +352,7 @@ Screenshot KWinSession::screenshot() const {
         const char* line = bytes.data() + stride * row;
         for (int column = 0; column < width; ++column) {
             std::uint32_t pixel = 0;
-            std::memcpy(&pixel, line + 4 * column, 4);
+            std::memcpy(&pixel, line + std::ptrdiff_t{4} * column, 4);
             screenshot.pixels[static_cast<std::size_t>(row) * width + column] = pixel & 0xFFFFFF;
         }
     }

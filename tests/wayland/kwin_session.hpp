@@ -16,9 +16,9 @@
 
 class KWinSession {
   public:
-    // Returns once KWin has started its XWayland and run the session's first program; throws,
-    // with the end of KWin's log, when it has not within `bound`.
-    KWinSession(const std::filesystem::path& folder, int width, int height,
+    // Returns once KWin has started its XWayland and run the session's first program, its files in
+    // `scratch`; throws, with the end of KWin's log, when it has not within `bound`.
+    KWinSession(const std::filesystem::path& scratch, int width, int height,
                 std::chrono::seconds bound);
     KWinSession(const KWinSession&) = delete;
     KWinSession& operator=(const KWinSession&) = delete;
