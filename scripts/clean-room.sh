@@ -37,12 +37,7 @@ installPackages mmdebstrap
 # The Debian archive entries for bookworm, its updates and security, as this machine's apt has
 # them: the clean room reaches the archive the way the machine does, and no host name is assumed.
 source "$repo/scripts/debian-archive.sh"
-mapfile -t mirrors < <(debianEntries)
-if ((${#mirrors[@]} == 0)); then
-    echo "clean-room: apt's sources (/etc/apt/sources.list and sources.list.d/) name no Debian" \
-        "archive for bookworm; add the Debian mirror you use and run this again." >&2
-    exit 1
-fi
+requireDebianEntries
 
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/marsh-waltz
 boundCaches=(web-deps windows-deps arm64-root ccache clang-tidy console)

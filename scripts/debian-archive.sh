@@ -1,5 +1,6 @@
 # shellcheck shell=bash
-# Sourced by the scripts that make a fresh Debian 12 root (clean-room.sh, tests/arm64/run.sh).
+# Sourced by the scripts that make a fresh Debian 12 root (clean-room.sh, the arm64 and console
+# tests' roots).
 # debianEntries prints the Debian archive entries for bookworm, its updates and security, as this
 # machine's apt has them, one "deb URI SUITE main" line each: a new root reaches the archive the way
 # the machine does, and no host name is assumed.
@@ -20,4 +21,15 @@ debianEntries() {
                 for (i = 1; i <= nu; i++) for (j = 1; j <= ns; j++) print u[i], s[j]
             }' /etc/apt/sources.list.d/*.sources 2>/dev/null
     } | awk '$2 ~ /^bookworm(-updates|-security)?$/ && !seen[$0]++ { print "deb " $1 " " $2 " main" }'
+}
+
+# requireDebianEntries: sets `mirrors` to debianEntries' lines; ends the script with the reason
+# when apt's sources name none.
+requireDebianEntries() {
+    mapfile -t mirrors < <(debianEntries)
+    if ((${#mirrors[@]} == 0)); then
+        echo "apt's sources (/etc/apt/sources.list and sources.list.d/) name no Debian archive" \
+            "for bookworm; add the Debian mirror you use and run this again." >&2
+        exit 1
+    fi
 }

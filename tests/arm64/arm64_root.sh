@@ -12,8 +12,7 @@ umask 022
 # intro draws there with SDL's software renderer (package_test.sh), which needs no Mesa, and Mesa's
 # drivers with their LLVM took most of a quarter of an hour to unpack and configure under qemu.
 source "$repo/scripts/debian-archive.sh"
-mapfile -t mirrors < <(debianEntries)
-((${#mirrors[@]} > 0)) || { echo "apt's sources name no Debian archive for bookworm" >&2; exit 1; }
+requireDebianEntries
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/marsh-waltz/arm64-root
 mkdir -p "$cache"
 tarball=$cache/bookworm-arm64-bare-$(printf '%s\n' "${mirrors[@]}" | sha256sum | cut -c1-12).tar

@@ -8,8 +8,7 @@ repo=$(cd "$(dirname "$0")/../.." && pwd)
 umask 022
 
 source "$repo/scripts/debian-archive.sh"
-mapfile -t mirrors < <(debianEntries)
-((${#mirrors[@]} > 0)) || { echo "apt's sources name no Debian archive for bookworm" >&2; exit 1; }
+requireDebianEntries
 # What the guest holds follows from the archive entries and this script.
 key=$({ printf '%s\n' "${mirrors[@]}"; cat "$0"; } | sha256sum | cut -c1-12)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/marsh-waltz/console/root
