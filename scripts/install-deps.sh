@@ -17,9 +17,9 @@ if [[ "${1:-}" == "--test" ]]; then
     packages+=(openbox)
     # The screensaver's tests host it in the real daemon (run as an unprivileged user).
     packages+=(xscreensaver)
-    # The Wayland tests run the intro under a headless KWin, natively and through its XWayland,
-    # taking screenshots over D-Bus and pressing keys with a fake-input client of their own.
-    packages+=(kwin-wayland xwayland plasma-wayland-protocols libwayland-dev libdbus-1-dev)
+    # The Wayland tests' fake-input client and D-Bus calls are built with the tests; KWin itself,
+    # which they run, comes with scripts/wayland-deps.sh.
+    packages+=(plasma-wayland-protocols libwayland-dev libdbus-1-dev)
     # The install and package tests, and the screenshot for the README.
     packages+=(dpkg-dev desktop-file-utils file procps imagemagick)
     # The package's and the desktop's own checkers: lintian, appstreamcli, man and groff.

@@ -26,6 +26,7 @@ buildTests() {
 # A quick run: just the tests the arguments pick, with their output as it comes.
 if (($# > 0)); then
     bash scripts/install-deps.sh --test
+    bash scripts/wayland-deps.sh
     buildTests
     source scripts/xvfb.sh
     trap stopXvfb EXIT
@@ -89,14 +90,16 @@ finish() {
 source scripts/xvfb.sh
 trap finish EXIT
 
-# startJob [--after JOB] BOUND_MINUTES NAME COMMAND...: runs a long job that no stage before its
-# join needs, in the background, niced, so that it takes the cores only while the foreground
-# stages wait (ctest on the display's refresh, the browsers, Wine). With --after it first waits
-# for that job (on the lock it holds while it runs), and does not start if that one failed. Its
-# row's time runs from here; what a failure shows is kept for its join.
+# startJob [--after JOB | --even-after JOB] BOUND_MINUTES NAME COMMAND...: runs a long job that no
+# stage before its join needs, in the background, niced, so that it takes the cores only while
+# the foreground stages wait (ctest on the display's refresh, the browsers, Wine). With --after it
+# first waits for that job (on the lock it holds while it runs), and does not start if that one
+# failed; with --even-after it starts all the same. Its row's time runs from here; what a failure
+# shows is kept for its join.
 startJob() {
-    local after=""
-    if [[ $1 == --after ]]; then
+    local after="" evenFailed=0
+    if [[ $1 == --after || $1 == --even-after ]]; then
+        [[ $1 == --after ]] || evenFailed=1
         after=$2
         shift 2
     fi
@@ -116,7 +119,7 @@ startJob() {
         if [[ -n $after ]]; then
             exec {waiting}<"$(stepLog "$after").lock"
             flock --shared "$waiting"
-            if [[ $(cat "$(stepLog "$after").status" 2>/dev/null) != 0 ]]; then
+            if ((evenFailed == 0)) && [[ $(cat "$(stepLog "$after").status" 2>/dev/null) != 0 ]]; then
                 echo "not started: $after failed" >"$mark"
                 recordStep "$row" 0 "FAILED (not started: $after failed)"
                 status=1
@@ -152,9 +155,10 @@ joinJob() {
 
 # One more test at once than cores: the tests on the shared display take turns in one slot (their
 # RESOURCE_LOCK display), the slow ones on private X servers in another (private_display), and
-# the rest fill the third; most of them wait on a display's refresh rather than compute.
+# the rest fill the third; most of them wait on a display's refresh rather than compute. The
+# Wayland tests wait for KWin, which comes with the editions' packages: they run at the end.
 runCtest() {
-    ctest --test-dir build-test --output-on-failure -j"$((jobs + 1))"
+    ctest --test-dir build-test --output-on-failure -j"$((jobs + 1))" -LE wayland
 }
 
 # The bounds below are in minutes, each some three to ten times the stage's or job's time on two
@@ -166,7 +170,7 @@ runCtest() {
 stage 20 packages bash scripts/install-together.sh "install-deps.sh --test"
 # shellcheck disable=SC2016  # a command line for the job's shell
 startJob 30 "edition packages" bash -c 'bash scripts/install-together.sh "web-deps.sh --test" \
-    "windows-deps.sh --test" "arm64-deps.sh --test" console-deps.sh &&
+    "windows-deps.sh --test" "arm64-deps.sh --test" console-deps.sh wayland-deps.sh &&
     bash scripts/arm64-deps.sh --test'
 
 # The long jobs whose inputs are then there: the arm64 root (mostly emulated package scripts), the
@@ -204,10 +208,12 @@ export SDL_AUDIODRIVER=dummy
 # Eight minutes cold; every test has a limit of its own inside this.
 stage 40 ctest runCtest
 
-# The code-health, sanitizer and memory gates and the benchmark figures, on the same X server.
-# Four minutes cold.
-joinJob "gate builds and clang-tidy" || true
-stage 30 gates bash scripts/checks.sh
+# The code-health, sanitizer and memory gates and the benchmark figures, on the same X server, in
+# the background once their builds are done: what they compute fills the cores that the browsers,
+# Wine and qemu leave while they wait on their frames, and they are joined last. A failure in the
+# gates' builds is theirs to report, so they start whatever those ended with. A minute warm, four
+# cold.
+startJob --even-after "gate builds and clang-tidy" 30 gates bash scripts/checks.sh
 
 # The web edition in headless Chromium and Firefox. Four minutes.
 joinJob "edition packages"
@@ -215,9 +221,9 @@ joinJob "web libraries and builds"
 stage 25 web bash tests/web/run.sh
 
 # Side by side, each on an X server of its own, as each waits on something else: the Windows
-# edition under Wine, its icon cut by the icon maker built above; and the arm64 edition under
-# qemu, its unit tests run above, then the program on screen and the package in the arm64 root.
-# A minute and a half each.
+# edition under Wine, its icon cut by the icon maker built above; the arm64 edition under qemu,
+# its unit tests run above, then the program on screen and the package in the arm64 root; and the
+# intro under KWin. A minute and a half each, the last half a minute.
 joinJob "Windows libraries and builds"
 joinJob "arm64 builds and unit tests"
 joinJob "arm64 root"
@@ -226,11 +232,15 @@ joinJob "arm64 root"
 sideBySide=($!)
 (stage 20 arm64 bash tests/arm64/run.sh screen package) &
 sideBySide+=($!)
+# The intro under a headless KWin, each case a compositor of its own: half a minute.
+(stage 10 Wayland ctest --test-dir build-test --output-on-failure -L wayland) &
+sideBySide+=($!)
 failed=0
 for pid in "${sideBySide[@]}"; do
     wait "$pid" || failed=1
 done
 sideBySide=()
+joinJob gates || failed=1
 joinJob "console under qemu" || failed=1
 joinJob "release built twice" || failed=1
 ((failed == 0)) || exit 1
