@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -96,6 +97,23 @@ void check(int result, const std::string& program) {
     if (result != 0) {
         throw std::runtime_error("cannot start " + program + ": " + std::strerror(result));
     }
+}
+
+// Whether `program` names a program that may be run, as posix_spawnp would look it up. Asked
+// before the spawn: under qemu's user emulation (the arm64 tests') the spawn cannot report a
+// failed exec, and the child only ends with 127.
+bool runnable(const std::string& program) {
+    if (program.find('/') != std::string::npos) {
+        return access(program.c_str(), X_OK) == 0;
+    }
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path != nullptr ? path : "/usr/bin:/bin");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        if (access(((folder.empty() ? "." : folder) + "/" + program).c_str(), X_OK) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // One of posix_spawn's option objects, made and destroyed with its own calls.
@@ -190,6 +208,9 @@ Child start(const std::vector<std::string>& arguments, const Launch& launch) {
     child.user = launch.user ? launch.user->name : "";
     child.name = fs::path(arguments.front()).filename().string() +
                  (arguments.size() > 1 ? " " + arguments[1] : "");
+    if (!runnable(command.front())) {
+        check(ENOENT, arguments.front());
+    }
     check(posix_spawnp(&child.pid, argv.first(), &actions.options, &attributes.options, argv.data(),
                        environment.data()),
           arguments.front());
