@@ -82,9 +82,11 @@ expect "a function where errexit holds" 0 "a function"
 [[ $out == *"a function"*ok* ]] || fail "the function's row is missing: $out"
 
 echo "== a job waited for is hurried: its processes and their threads at the waiter's nice"
-if (($(id -u) == 0)); then
+# The job starts four below the waiter, who may be niced itself (the arm64 job runs this niced).
+own=$(nice)
+if (($(id -u) == 0 && own <= 15)); then
     run "hurry" '
-nice -n 15 bash -c "sleep 300 & wait" &
+nice -n 4 bash -c "sleep 300 & wait" &
 job=$!
 sleep 0.5
 hurry "$job"
@@ -92,10 +94,10 @@ for pid in $(treeOf "$job"); do
     for task in /proc/$pid/task/*; do echo "nice $(ps -o ni= -p "${task##*/}" -L | head -n 1 | tr -d " ")"; done
 done
 stopTree "$job"'
-    expect "hurry" 0 "nice 0"
-    [[ $out != *"nice 15"* ]] || fail "a hurried job kept a thread at nice 15: $out"
+    expect "hurry" 0 "nice $own"
+    [[ $out != *"nice $((own + 4))"* ]] || fail "a hurried job kept a thread at its own nice: $out"
 else
-    echo "(skipped: raising a priority needs root)"
+    echo "(skipped: raising a priority needs root, and room below nice 19)"
 fi
 
 ((failures == 0)) || { echo "$failures failures; see step in scripts/common.sh" >&2; exit 1; }

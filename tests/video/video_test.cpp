@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -352,6 +353,8 @@ std::vector<std::string> threadNices(pid_t pid) {
 // root, -20), where its unpaced mixing would take a core from everything else.
 TEST(NicedVideo, KeepsEveryThreadAndTheEncoderAtTheNiceItWasStartedWith) {
     const TemporaryFolder folder;
+    // Twelve below the test's own nice (it may run niced itself), as nice counts.
+    const int niced = std::min(19, getpriority(PRIO_PROCESS, 0) + 12);
     const Child renderer = start({"nice", "-n", "12", Video, "--seconds", "1", "--lossless",
                                   "--output", (folder.path() / "niced.mkv").string()},
                                  SourceRoot, folder.path());
@@ -372,14 +375,14 @@ TEST(NicedVideo, KeepsEveryThreadAndTheEncoderAtTheNiceItWasStartedWith) {
         }
         ++samples;
         for (const std::string& thread : threads) {
-            if (!thread.ends_with(" 12")) {
+            if (!thread.ends_with(" " + std::to_string(niced))) {
                 strays.insert("the renderer's thread " + thread);
             }
         }
         for (const pid_t encoder : encoders) {
             try {
                 const int nice = niceOf(readWhole("/proc/" + std::to_string(encoder) + "/stat"));
-                if (nice != 12) {
+                if (nice != niced) {
                     strays.insert("the encoder at " + std::to_string(nice));
                 }
             } catch (const std::exception&) {
@@ -393,7 +396,7 @@ TEST(NicedVideo, KeepsEveryThreadAndTheEncoderAtTheNiceItWasStartedWith) {
                              "(SDL names it SDLAudioP…): has that changed?";
     for (const std::string& stray : strays) {
         ADD_FAILURE()
-            << stray << " left the nice of 12 the render was started at: the sound "
+            << stray << " left the nice of " << niced << " the render was started at: the sound "
             << "device's thread must go back to it once it runs, and the encoder inherits it";
     }
 }
