@@ -375,7 +375,10 @@ TEST(NicedVideo, KeepsEveryThreadAndTheEncoderAtTheNiceItWasStartedWith) {
         }
         ++samples;
         for (const std::string& thread : threads) {
-            if (!thread.ends_with(" " + std::to_string(niced))) {
+            // Appended, not added: GCC 12 at -O3 sees a false overlap in " " + a string.
+            std::string niceField(1, ' ');
+            niceField += std::to_string(niced);
+            if (!thread.ends_with(niceField)) {
                 strays.insert("the renderer's thread " + thread);
             }
         }
