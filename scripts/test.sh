@@ -201,8 +201,9 @@ startJob --after "edition packages" 45 "Windows libraries and builds" env \
 startJob --after "edition packages" 60 "release built twice" \
     bash tests/release/run.sh
 # The package on the Linux console of a small virtual machine under qemu's software emulation,
-# with no display of the run's: 75 s warm and 157 s cold on two cores, alone.
-startJob --after "edition packages" 20 "console under qemu" bash tests/console/run.sh
+# with no display of the run's: 75 s warm and 157 s cold on two cores, alone; cold beside the
+# whole run, niced, its root alone took 846 s and 20 minutes were not enough.
+startJob --after "edition packages" 45 "console under qemu" bash tests/console/run.sh
 startXvfb
 export SDL_AUDIODRIVER=dummy
 # Eight minutes cold; every test has a limit of its own inside this.
