@@ -15,7 +15,8 @@
 #                                fresh folder $work, installing into $prefix, with $jobs at once)
 #   step [OPTION...] NAME [-C DIR] COMMAND...
 #                                the one step runner: one command (in DIR) with its output in
-#                                NAME's own log, its wall time and result in a table (stepTable);
+#                                NAME's own log, its wall time, processor time and result in a
+#                                table (stepTable);
 #                                on failure the end of that log, and the script stops (or goes on,
 #                                --keep-going); --bound SECONDS stops it then with a report of
 #                                what it was doing; a build's steps are listed when it ends
@@ -126,7 +127,7 @@ buildCached() {
 
 # step [OPTION...] NAME [-C DIR] COMMAND...: the one way the scripts run a step. COMMAND runs
 # (in DIR) in a process group of its own, its output in NAME's own log under $stepLogs; the step's
-# row (name, wall time, result) goes into the table that stepTable prints. A failure shows the
+# row (name, wall time, processor time, result) goes into the table that stepTable prints. A failure shows the
 # last lines of the log and ends the script, or with --keep-going is only recorded. Options:
 #   --bound SECONDS   a step still running then is stopped with all it started, after a report
 #                     of what it was doing (stuckReport); it counts as failed
@@ -140,7 +141,7 @@ buildCached() {
 # recipe gives each command a step of its own.
 step() {
     local bound=0 keepGoing=0 tailLines=40 announce=0 name directory=. log="" status=0 started
-    local probe=0 watchdog="" outlived
+    local probe=0 watchdog="" outlived cpu
     while [[ ${1:-} == --* ]]; do
         case $1 in
         --bound) bound=$2 && shift ;;
@@ -181,7 +182,13 @@ step() {
     set -m
     (
         set +m
-        cd "$directory" && "$@"
+        cd "$directory" || exit
+        ran=0
+        "$@" || ran=$?
+        # The processor time of everything the step waited for: on a machine whose cores are
+        # all busy, what a step costs is this, not its wall time.
+        times >"$log.cpu"
+        exit "$ran"
     ) >"$log" 2>&1 </dev/null &
     stepPid=$!
     if ((bound > 0)); then
@@ -202,20 +209,29 @@ step() {
         wait "$watchdog" 2>/dev/null || true
     fi
     stepPid=""
+    cpu=$(cpuSeconds "$log.cpu")
     if [[ -e $outlived ]]; then
-        recordStep "$name" "$((EPOCHSECONDS - started))" "STOPPED after its bound of $bound s"
+        recordStep "$name" "$((EPOCHSECONDS - started))" "STOPPED after its bound of $bound s" "$cpu"
         ((keepGoing)) || exit 1
         return 0
     fi
     if ((status != 0)); then
-        recordStep "$name" "$((EPOCHSECONDS - started))" "FAILED (exit status $status)"
+        recordStep "$name" "$((EPOCHSECONDS - started))" "FAILED (exit status $status)" "$cpu"
         echo "${stepName:-$(basename "$0")}: the step \"$name\" failed (exit status $status);" \
             "the last lines of $log:" >&2
         tail -n "$tailLines" "$log" | sed 's/^/    /' >&2
         ((keepGoing)) || exit 1
         return 0
     fi
-    recordStep "$name" "$((EPOCHSECONDS - started))" ok
+    recordStep "$name" "$((EPOCHSECONDS - started))" ok "$cpu"
+}
+
+# cpuSeconds FILE: the user and system time of the children in FILE (what bash's `times` printed,
+# its second line), as whole seconds; nothing when there is no such file.
+cpuSeconds() {
+    [[ -f $1 ]] || return 0
+    sed -n '2s/\([0-9]*\)m\([0-9.]*\)s \([0-9]*\)m\([0-9.]*\)s/\1 \2 \3 \4/p' "$1" |
+        awk '{ printf "%d\n", $1 * 60 + $2 + $3 * 60 + $4 + 0.5 }'
 }
 
 # stepLog NAME: where step keeps NAME's output.
@@ -223,14 +239,15 @@ stepLog() {
     printf '%s/%s.log' "$stepLogs" "$(printf '%s' "$1" | tr -c 'A-Za-z0-9._-' '-')"
 }
 
-# recordStep NAME WALL RESULT: a row of the table, or an update of NAME's row (an empty WALL or
-# RESULT keeps what it had). Rows go to a file, so that steps run in jobs and subshells count.
+# recordStep NAME WALL RESULT [CPU]: a row of the table, or an update of NAME's row (an empty
+# WALL, RESULT or CPU keeps what it had). Rows go to a file, so that steps run in jobs and
+# subshells count.
 recordStep() {
-    printf '%s\t%s\t%s\n' "$1" "$2" "$3" >>"$stepLogs/steps"
+    printf '%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "${4:-}" >>"$stepLogs/steps"
 }
 
 # stepTable [--longest-first] [HEADING]: each step's row, in the order they began (or longest
-# first): its name, wall time in seconds and result.
+# first): its name, wall time and processor time in seconds, and result.
 stepTable() {
     local order=cat
     if [[ ${1:-} == --longest-first ]]; then
@@ -238,14 +255,18 @@ stepTable() {
         shift
     fi
     [[ -f ${stepLogs:-}/steps ]] || return 0
-    printf '%-46s %8s  %s\n' "${1:-step}" "wall (s)" result
+    printf '%-46s %8s %8s  %s\n' "${1:-step}" "wall (s)" "cpu (s)" result
     awk -F'\t' '
-        !($1 in seen) { seen[$1] = 1; order[++count] = $1; wall[$1] = "-" }
+        !($1 in seen) { seen[$1] = 1; order[++count] = $1; wall[$1] = "-"; cpu[$1] = "-" }
         $2 != "" { wall[$1] = $2 }
         $3 != "" { result[$1] = $3 }
-        END { for (i = 1; i <= count; i++) printf "%s|%s|%s\n", order[i], wall[order[i]], result[order[i]] }
-    ' "$stepLogs/steps" | $order | while IFS='|' read -r row wall result; do
-        printf '%-46s %8s  %s\n' "$row" "$wall" "$result"
+        $4 != "" { cpu[$1] = $4 }
+        END {
+            for (i = 1; i <= count; i++)
+                printf "%s|%s|%s|%s\n", order[i], wall[order[i]], cpu[order[i]], result[order[i]]
+        }
+    ' "$stepLogs/steps" | $order | while IFS='|' read -r row wall cpu result; do
+        printf '%-46s %8s %8s  %s\n' "$row" "$wall" "$cpu" "$result"
     done
 }
 

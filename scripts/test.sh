@@ -61,7 +61,8 @@ stage() {
 printTable() {
     echo
     stepTable stage
-    printf '%-46s %8s\n' "whole" $((EPOCHSECONDS - runStarted))
+    times >"$stepLogs/whole.cpu"
+    printf '%-46s %8s %8s\n' "whole" $((EPOCHSECONDS - runStarted)) "$(cpuSeconds "$stepLogs/whole.cpu")"
     echo "logs: $PWD/$stepLogs"
 }
 

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The one step runner of scripts/common.sh, as the test command, the gates and the release use it:
 # a failing step shows the end of its own log; a step given --keep-going is recorded and the script
-# goes on; the table lists every step with its wall time and result; a step that outlives its
-# bound is stopped with all it started, after a report of its processes, its log's end and its
-# threads; a function runs as a step where errexit holds; a job waited for is hurried to the
-# waiter's nice. A few seconds, no display.
+# goes on; the table lists every step with its wall time, processor time and result; a step that
+# outlives its bound is stopped with all it started, after a report of its processes, its log's
+# end and its threads; a function runs as a step where errexit holds; a job waited for is hurried
+# to the waiter's nice. A few seconds, no display.
 # The scripts under test are in single quotes on purpose: their own shell expands them.
 # shellcheck disable=SC2016
 helper=$(realpath "$(dirname "$0")/../../scripts/common.sh")
@@ -48,7 +48,21 @@ expect "a failing step" 1 'the step "second step" failed (exit status 3)' "the r
     "first step" "FAILED (exit status 3)"
 [[ $out != *"went on"* && $out != *quiet* ]] ||
     fail "a failing step: the script went on, or another step's log was shown: $out"
-grep -Eq '^first step +[0-9]+  ok$' <<<"$out" || fail "the table lacks the first step's row: $out"
+grep -Eq '^first step +[0-9]+ +[0-9]+  ok$' <<<"$out" || fail "the table lacks the first step's row: $out"
+
+echo "== the table tells a step that computes from one that waits"
+# Two seconds each: one spins in a child of a child, the other sleeps.
+run "processor time" '
+step "spins" sh -c "timeout 2 sh -c \"while :; do :; done\" || true"
+step "sleeps" sleep 2
+stepTable'
+expect "processor time" 0
+read -r _ spinWall spinCpu _ < <(grep '^spins ' <<<"$out")
+read -r _ sleepWall sleepCpu _ < <(grep '^sleeps ' <<<"$out")
+((spinCpu >= 1 && spinCpu <= spinWall + 1)) ||
+    fail "a step spinning for ${spinWall:-?} s shows ${spinCpu:-no} s of processor time: cpuSeconds should read its children's times: $out"
+((sleepCpu == 0 && sleepWall >= 2)) ||
+    fail "a step sleeping for ${sleepWall:-?} s shows ${sleepCpu:-no} s of processor time: $out"
 
 echo "== --keep-going records the failure and goes on; stepFailures names it"
 run "keep going" '
