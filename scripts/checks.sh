@@ -110,8 +110,10 @@ gate "cppcheck on every folder of C++" cppcheck --std=c++20 --enable=all --libra
 # Every JavaScript file, with the lint's own pinned packages (scripts/eslint) and its rules
 # (eslint.config.mjs).
 esLint() {
-    local javaScripts
+    local javaScripts node
     mapfile -t javaScripts < <(projectFiles '*.js' '*.mjs' '*.cjs')
+    mapfile -t node < <(nodePackages)
+    installPackages "${node[@]}"
     (cd scripts/eslint && npm ci --no-audit --no-fund --loglevel=error)
     scripts/eslint/node_modules/.bin/eslint "${javaScripts[@]}"
 }

@@ -9,6 +9,7 @@
 #                                script instead
 #   aptGet ARGUMENT...           apt-get as root, non-interactive, waiting for dpkg's lock
 #   asRoot COMMAND...            COMMAND as root: directly when root, else through sudo
+#   nodePackages                 the Node.js and npm packages still to install, one a line
 #   recipeKey FILE...            16 hex digits naming the files' contents together
 #   buildCached NAME LABEL BUILD prints the prefix ~/.cache/marsh-waltz/NAME/LABEL, first running
 #                                the function BUILD to fill it when it is not complete yet (in a
@@ -61,6 +62,13 @@ installPackages() {
     # against current ones.
     aptGet update >&2
     aptGet install -y --no-install-recommends "${missing[@]}" >&2
+}
+
+# nodePackages: Debian's nodejs and npm, those of them the machine lacks: one that has its own
+# Node.js (not from Debian) keeps it.
+nodePackages() {
+    command -v node >/dev/null || echo nodejs
+    command -v npm >/dev/null || echo npm
 }
 
 recipeKey() {

@@ -32,11 +32,10 @@ if [[ "${1:-}" == "--test" ]]; then
     packages+=(git shellcheck)
     # The release's tests: diffoscope shows where two builds differ; gpg signs a release.
     packages+=(diffoscope-minimal gnupg)
-    # The browser tests: npm fetches the pinned packages over TLS. A machine may already have its
-    # own Node.js (not from Debian); only a missing node or npm brings in Debian's.
+    # npm fetches the pinned packages over TLS. Node.js and npm themselves (Debian's npm is some
+    # 350 packages) come with the browser tests' packages and the JavaScript gate: a minute of
+    # dpkg's work off the path to the desktop's tests.
     packages+=(ca-certificates)
-    command -v node >/dev/null || packages+=(nodejs)
-    command -v npm >/dev/null || packages+=(npm)
     # Mesa draws the intro's OpenGL on Xvfb. The web and Windows editions' own scripts add their
     # toolchains and what their tests run in (emscripten, Chromium, Firefox; mingw-w64, Wine).
     packages+=(libgl1-mesa-dri)

@@ -5,12 +5,17 @@
 # standard error.
 # With --test it also installs the browsers the tests run in: Debian's Chromium, and Firefox ESR,
 # which runs in a window on a private Xvfb (headless it has no WebGL here) with a silent PulseAudio
-# sink (without a sound device its AudioContext stays suspended), its WebGL drawn by Mesa.
+# sink (without a sound device its AudioContext stays suspended), its WebGL drawn by Mesa, and
+# Node.js with npm, which run the tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/common.sh"
 
 packages=(emscripten cmake make python3 xz-utils bzip2)
-[[ "${1:-}" == "--test" ]] && packages+=(chromium firefox-esr pulseaudio xvfb libgl1-mesa-dri)
+if [[ "${1:-}" == "--test" ]]; then
+    packages+=(chromium firefox-esr pulseaudio xvfb libgl1-mesa-dri)
+    # The tests' runner and the packages that drive the browsers.
+    mapfile -t -O "${#packages[@]}" packages < <(nodePackages)
+fi
 installPackages "${packages[@]}"
 exec bash "$root/scripts/sdl-libraries.sh" web

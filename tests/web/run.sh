@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-# Node.js and npm come with the test packages, the browsers with the web libraries.
+# The browsers, Node.js and npm come with the web libraries' test packages.
 bash scripts/install-deps.sh --test >/dev/null
 bash scripts/web-deps.sh --test >/dev/null
 MARSH_WALTZ_WERROR=ON bash scripts/web.sh --build-only
