@@ -14,7 +14,7 @@ if [[ "${1:-}" == "--quick" ]]; then
     seconds=3
     starts=3
 fi
-# Node.js and npm come with the test packages, the browsers with the web libraries.
+# The browsers, Node.js and npm come with the web libraries' test packages.
 bash scripts/install-deps.sh --test >/dev/null
 bash scripts/web-deps.sh --test >/dev/null
 bash scripts/web.sh --build-only >/dev/null
