@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Node.js and npm come with the test packages, Chromium with the web libraries.
+# Chromium, Node.js and npm come with the web libraries' test packages.
 bash scripts/install-deps.sh --test >/dev/null
 bash scripts/web-deps.sh --test >/dev/null
 bash scripts/web.sh --build-only >/dev/null
