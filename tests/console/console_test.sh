@@ -130,10 +130,13 @@ if [[ -n ${MARSH_WALTZ_CONSOLE_KVM:-} && -w /dev/kvm ]]; then
     accelerator=kvm cpu=host
 fi
 mkfifo "$work/qmp.in" "$work/qmp.out"
+# no_timer_check: the kernel's early check of the timer's interrupt gives it a few ticks of the
+# guest's clock; emulated on a busy host the ticks come late, and the kernel panicked with
+# "IO-APIC + timer doesn't work!" (seen here niced beside a whole test run on two cores).
 qemu-system-x86_64 -accel "$accelerator" -cpu "$cpu" -smp 2 -m 2048 -machine q35 -nodefaults \
     -device "${MARSH_WALTZ_CONSOLE_DISPLAY:-virtio-vga,xres=1280,yres=800}" -display none \
     -kernel "$work/vmlinuz" -initrd "$work/initrd.img" \
-    -append "root=LABEL=console rw console=ttyS0,115200 quiet systemd.show_status=0" \
+    -append "root=LABEL=console rw console=ttyS0,115200 quiet systemd.show_status=0 no_timer_check" \
     -drive "file=$work/console.img,format=raw,if=none,id=root" \
     -device virtio-blk-pci,drive=root \
     -audiodev "wav,id=sound,path=$work/sound.wav" -device intel-hda \

@@ -66,11 +66,11 @@ TEST(ChildProcess, StillRunningAtItsBoundIsKilledAndSaysWhereEachThreadWas) {
     EXPECT_FALSE(ended.finished);
     EXPECT_EQ(ended.status, 128 + SIGKILL);
     // Its name, what ran before it in this test, then one line a thread: its process, its name,
-    // its nice and its state (S, sleeping).
+    // its nice and its state (S, sleeping; on a busy machine it may still be R, being loaded).
     EXPECT_NE(ended.standardError.find("[sleep 60 killed after 0.3 s; before it in this test:"),
               std::string::npos)
         << ended.standardError;
-    EXPECT_TRUE(std::regex_search(ended.standardError, std::regex(" sleep -?[0-9]+ S ")))
+    EXPECT_TRUE(std::regex_search(ended.standardError, std::regex(" sleep -?[0-9]+ [A-Z] ")))
         << ended.standardError;
 }
 
