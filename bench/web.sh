@@ -3,8 +3,7 @@
 # both gzipped); in headless Chromium and in Firefox, the time from the start gesture to the first
 # frame (the median over five first starts, each in a fresh page, and over their replays) and the
 # passes per second beside the browser's animation-frame rate over 10 s of playing; then the
-# site's Lighthouse scores. Builds first. --quick plays 3 s over three starts (the test run uses
-# it).
+# site's Lighthouse scores. Builds first. --quick plays 3 s over three starts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -2,7 +2,8 @@
 # The web edition's checks: installs what is missing (emscripten, Chromium, Firefox ESR with
 # PulseAudio and Xvfb, the pinned npm packages), builds the site, runs clang-tidy over web/ from
 # that build, runs every browser test file in headless Chromium and in Firefox, the two engines
-# side by side, then a short benchmark.
+# side by side. The figures are bench/web.sh's: it judges nothing, and on a machine as busy as a
+# test run its times say little, so the test run leaves its minute and more to the tests.
 # Usage: tests/web/run.sh [--build-only]   (--build-only: just the installs, builds and clang-tidy;
 #   scripts/test.sh runs that early, in the background)
 set -euo pipefail
@@ -43,4 +44,3 @@ if ((${#failed[@]} > 0)); then
     echo "The browser tests failed in: ${failed[*]} (each engine's report is above)" >&2
     exit 1
 fi
-bash bench/web.sh --quick
