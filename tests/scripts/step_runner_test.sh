@@ -51,16 +51,17 @@ expect "a failing step" 1 'the step "second step" failed (exit status 3)' "the r
 grep -Eq '^first step +[0-9]+ +[0-9]+  ok$' <<<"$out" || fail "the table lacks the first step's row: $out"
 
 echo "== the table tells a step that computes from one that waits"
-# Two seconds each: one spins in a child of a child, the other sleeps.
+# One computes some three seconds' worth in a child of a child (a fixed amount of work, not a
+# time: niced on a busy machine it may get little of a core), the other sleeps for two.
 run "processor time" '
-step "spins" sh -c "timeout 2 sh -c \"while :; do :; done\" || true"
+step "computes" sh -c "awk \"BEGIN { for (i = 0; i < 1e8; i++) s += i; exit s < 0 }\""
 step "sleeps" sleep 2
 stepTable'
 expect "processor time" 0
-read -r _ spinWall spinCpu _ < <(grep '^spins ' <<<"$out")
+read -r _ workWall workCpu _ < <(grep '^computes ' <<<"$out")
 read -r _ sleepWall sleepCpu _ < <(grep '^sleeps ' <<<"$out")
-((spinCpu >= 1 && spinCpu <= spinWall + 1)) ||
-    fail "a step spinning for ${spinWall:-?} s shows ${spinCpu:-no} s of processor time: cpuSeconds should read its children's times: $out"
+((workCpu >= 1 && workCpu <= workWall + 1)) ||
+    fail "a step computing for ${workWall:-?} s shows ${workCpu:-no} s of processor time: cpuSeconds should read its children's times: $out"
 ((sleepCpu == 0 && sleepWall >= 2)) ||
     fail "a step sleeping for ${sleepWall:-?} s shows ${sleepCpu:-no} s of processor time: $out"
 
