@@ -201,10 +201,12 @@ startJob --after "edition packages" 45 "Windows libraries and builds" env \
 # so it can take whatever the foreground stages leave idle until the end (two whole releases).
 startJob --after "edition packages" 60 "release built twice" \
     bash tests/release/run.sh
-# The package on the Linux console of a small virtual machine under qemu's software emulation,
-# with no display of the run's: 75 s warm and 157 s cold on two cores, alone; cold beside the
-# whole run, niced, its root alone took 846 s and 20 minutes were not enough.
-startJob --after "edition packages" 45 "console under qemu" bash tests/console/run.sh
+# The disk image of the small virtual machine whose Linux console the package is tested on: a
+# bare Debian root (cached), the package installed by apt, the image made. Cold beside the whole
+# run, niced, the root alone took 846 s. The machine itself boots in the last stage: niced
+# beside ctest and the browsers it got a few percent of the cores, and its kernel did not start
+# within its 180 s.
+startJob --after "edition packages" 45 "console image" bash tests/console/run.sh --prepare
 startXvfb
 export SDL_AUDIODRIVER=dummy
 # Eight minutes cold; every test has a limit of its own inside this.
@@ -217,25 +219,32 @@ stage 40 ctest runCtest
 # cold.
 startJob --even-after "gate builds and clang-tidy" 30 gates bash scripts/checks.sh
 
-# The web edition in headless Chromium and Firefox. Four minutes.
+# The last stages side by side, each on a display of its own, as each waits on something else
+# (frames, Wine, emulation) more than it computes: one at a time on two cores, each kept less
+# than one core busy (the browsers 0.8 of one, arm64 0.8, KWin 0.8, Wine 0.4). The web edition
+# in headless Chromium and Firefox first, as soon as its libraries are there (four to five
+# minutes); then, once their jobs are done, the Windows edition under Wine, its icon cut by the
+# icon maker built above; the arm64 edition under qemu, its unit tests run above, then the
+# program on screen and the package in the arm64 root; the intro under KWin; and the package on
+# the virtual machine's Linux console. Two to three minutes each, KWin's one.
 joinJob "edition packages"
 joinJob "web libraries and builds"
-stage 25 web bash tests/web/run.sh
-
-# Side by side, each on an X server of its own, as each waits on something else: the Windows
-# edition under Wine, its icon cut by the icon maker built above; the arm64 edition under qemu,
-# its unit tests run above, then the program on screen and the package in the arm64 root; and the
-# intro under KWin. A minute and a half each, the last half a minute.
+(stage 25 web bash tests/web/run.sh) &
+sideBySide=($!)
 joinJob "Windows libraries and builds"
 joinJob "arm64 builds and unit tests"
 joinJob "arm64 root"
+joinJob "console image"
 (stage 20 Windows env MARSH_WALTZ_ICON_MAKER="$PWD/build-test/tools/icon/marsh-waltz-make-icon" \
     bash tests/windows/run.sh) &
-sideBySide=($!)
+sideBySide+=($!)
 (stage 20 arm64 bash tests/arm64/run.sh screen package) &
 sideBySide+=($!)
-# The intro under a headless KWin, each case a compositor of its own: half a minute.
+# The intro under a headless KWin, each case a compositor of its own.
 (stage 10 Wayland ctest --test-dir build-test --output-on-failure -L wayland) &
+sideBySide+=($!)
+# Boot, scene and ends: 45 s alone, its phases bounded inside (tests/console/console_test.sh).
+(stage 10 console bash tests/console/run.sh --boot) &
 sideBySide+=($!)
 failed=0
 for pid in "${sideBySide[@]}"; do
@@ -243,6 +252,5 @@ for pid in "${sideBySide[@]}"; do
 done
 sideBySide=()
 joinJob gates || failed=1
-joinJob "console under qemu" || failed=1
 joinJob "release built twice" || failed=1
 ((failed == 0)) || exit 1

@@ -7,12 +7,23 @@
 # so does SIGTERM; every end, also the fatal ones, gives the console its mode back. A missing
 # resource, a user outside the input group, one outside the video group and a missing EGL each end
 # in 2 with their report.
-# Usage: console_test.sh DEB SCREENDUMP_SCENE WORK_DIR   (as root: chroot and mounts)
+# Usage: console_test.sh [--prepare | --boot] DEB SCREENDUMP_SCENE WORK_DIR   (as root: chroot
+#   and mounts)
 #   DEB: the amd64 package; SCREENDUMP_SCENE: the checker built in tests/console; WORK_DIR is
 #   emptied; screendumps that are not the scene, and the guest's serial log, are kept there.
+#   --prepare stops once the disk image is made, and leaves it in WORK_DIR; --boot then starts
+#   the machine from it. Making the image is minutes of dpkg's and mkfs's work and fits anywhere;
+#   the machine's boot and scene have bounds in seconds, which a niced job on a busy machine
+#   cannot keep, so the test command makes the image in the background and boots in the
+#   foreground.
 # The bare root comes from console_root.sh (cached, made again after a week); the packages apt
 # fetches for it are kept in ~/.cache/marsh-waltz/console/apt.
 set -euo pipefail
+half=""
+if [[ ${1:-} == --prepare || ${1:-} == --boot ]]; then
+    half=$1
+    shift
+fi
 deb=$(realpath "$1")
 checker=$(realpath "$2")
 work=$3
@@ -23,11 +34,15 @@ phase="starting"
 phaseStarted=$SECONDS
 timings=()
 
-rm -rf "$work"
-mkdir -p "$work"
+if [[ $half != --boot ]]; then
+    rm -rf "$work"
+    mkdir -p "$work"
+fi
 work=$(realpath "$work")
 root=$work/root
 serial=$work/serial.log
+# What --prepare leaves: the package it was made with, beside the image, kernel and initrd.
+prepared=$work/prepared-from
 qemu=
 
 # Each phase's time, and on a failure where it stood and what the guest last said.
@@ -60,7 +75,8 @@ cleanUp() {
         wait "$qemu" 2>/dev/null || true
     fi
     unmountRoot
-    rm -rf --one-file-system "$root" "$work/console.img"
+    rm -rf --one-file-system "$root"
+    [[ $half == --prepare && $status == 0 ]] || rm -f "$work/console.img"
     exit "$status"
 }
 trap cleanUp EXIT
@@ -70,57 +86,76 @@ command -v qemu-system-x86_64 >/dev/null ||
     fail "qemu-system-x86_64 is missing: apt-get install qemu-system-x86 (scripts/install-deps.sh --test)"
 [[ $(dpkg-deb -f "$deb" Architecture) == amd64 ]] || fail "$deb is not the amd64 package"
 
-enter "bare root"
-tarball=$(bash "$repo/tests/console/console_root.sh") || fail "console_root.sh made no root"
-mkdir "$root"
-tar -xpf "$tarball" -C "$root" --numeric-owner
+# The bare root with the package installed by apt, made into the machine's disk image.
+prepareImage() {
+    enter "bare root"
+    tarball=$(bash "$repo/tests/console/console_root.sh") || fail "console_root.sh made no root"
+    mkdir "$root"
+    tar -xpf "$tarball" -C "$root" --numeric-owner
 
-# The package by apt alone, as a person installs it: its Depends and, by apt's default, its
-# Recommends, from the archive.
-enter "apt-get install ./$(basename "$deb")"
-aptCache=${XDG_CACHE_HOME:-$HOME/.cache}/marsh-waltz/console/apt
-mkdir -p "$aptCache/partial"
-cat /etc/resolv.conf >"$root/etc/resolv.conf"
-printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
-chmod 755 "$root/usr/sbin/policy-rc.d"
-mount -t proc proc "$root/proc"
-mount --bind "$aptCache" "$root/var/cache/apt/archives"
-cp "$deb" "$root/tmp/"
-inside() {
-    chroot "$root" env -i HOME=/root LANG=C.UTF-8 PATH=/usr/sbin:/usr/bin:/sbin:/bin \
-        DEBIAN_FRONTEND=noninteractive "$@"
+    # The package by apt alone, as a person installs it: its Depends and, by apt's default, its
+    # Recommends, from the archive.
+    enter "apt-get install ./$(basename "$deb")"
+    aptCache=${XDG_CACHE_HOME:-$HOME/.cache}/marsh-waltz/console/apt
+    mkdir -p "$aptCache/partial"
+    cat /etc/resolv.conf >"$root/etc/resolv.conf"
+    printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
+    chmod 755 "$root/usr/sbin/policy-rc.d"
+    mount -t proc proc "$root/proc"
+    mount --bind "$aptCache" "$root/var/cache/apt/archives"
+    cp "$deb" "$root/tmp/"
+    inside() {
+        chroot "$root" env -i HOME=/root LANG=C.UTF-8 PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+            DEBIAN_FRONTEND=noninteractive "$@"
+    }
+    if ! { inside apt-get -q update && inside apt-get -q install -y "/tmp/$(basename "$deb")"; } \
+        >"$work/apt.log" 2>&1; then
+        tail -n 30 "$work/apt.log" >&2
+        fail "apt could not install the package in a bare Debian 12"
+    fi
+    for package in libegl1 libgles2 libgl1-mesa-dri libgbm1; do
+        inside dpkg -s "$package" 2>/dev/null | grep -qx "Status: install ok installed" ||
+            fail "apt did not bring $package: the package should recommend it" \
+                "(packaging/CMakeLists.txt)"
+    done
+    # Old packages go; the ones this install used stay for the next run.
+    inside apt-get -q autoclean >/dev/null
+    unmountRoot
+    rm -f "$root/usr/sbin/policy-rc.d" "$root/tmp/$(basename "$deb")"
+    # The users of the refused starts: one in video and audio (the display, no keyboard), one in
+    # none.
+    inside useradd --create-home --groups video,audio viewer
+    inside useradd --create-home stranger
+    # The serial line carries the kernel's messages and the guest's results, and no login prompt.
+    inside systemctl mask --quiet serial-getty@ttyS0.service
+    # MARSH_WALTZ_CONSOLE_GUEST names another script for the guest, to look around in it.
+    install -m 755 "${MARSH_WALTZ_CONSOLE_GUEST:-$repo/tests/console/guest.sh}" \
+        "$root/root/console-test.sh"
+
+    enter "disk image"
+    kernel=$(find "$root/boot" -name 'vmlinuz-*' | sort | tail -1)
+    initrd=$(find "$root/boot" -name 'initrd.img-*' | sort | tail -1)
+    [[ -n $kernel && -n $initrd ]] || fail "the root has no kernel or initrd in /boot"
+    cp "$kernel" "$work/vmlinuz"
+    cp "$initrd" "$work/initrd.img"
+    size=$(($(du -sm "$root" | cut -f1) + 256))
+    mkfs.ext4 -q -L console -d "$root" "$work/console.img" "${size}M" ||
+        fail "mkfs.ext4 could not make the disk image"
+    rm -rf --one-file-system "$root"
 }
-if ! { inside apt-get -q update && inside apt-get -q install -y "/tmp/$(basename "$deb")"; } \
-    >"$work/apt.log" 2>&1; then
-    tail -n 30 "$work/apt.log" >&2
-    fail "apt could not install the package in a bare Debian 12"
-fi
-for package in libegl1 libgles2 libgl1-mesa-dri libgbm1; do
-    inside dpkg -s "$package" 2>/dev/null | grep -qx "Status: install ok installed" ||
-        fail "apt did not bring $package: the package should recommend it (packaging/CMakeLists.txt)"
-done
-# Old packages go; the ones this install used stay for the next run.
-inside apt-get -q autoclean >/dev/null
-unmountRoot
-rm -f "$root/usr/sbin/policy-rc.d" "$root/tmp/$(basename "$deb")"
-# The users of the refused starts: one in video and audio (the display, no keyboard), one in none.
-inside useradd --create-home --groups video,audio viewer
-inside useradd --create-home stranger
-# The serial line carries the kernel's messages and the guest's results, and no login prompt.
-inside systemctl mask --quiet serial-getty@ttyS0.service
-# MARSH_WALTZ_CONSOLE_GUEST names another script for the guest, to look around in it.
-install -m 755 "${MARSH_WALTZ_CONSOLE_GUEST:-$repo/tests/console/guest.sh}" "$root/root/console-test.sh"
 
-enter "disk image"
-kernel=$(find "$root/boot" -name 'vmlinuz-*' | sort | tail -1)
-initrd=$(find "$root/boot" -name 'initrd.img-*' | sort | tail -1)
-[[ -n $kernel && -n $initrd ]] || fail "the root has no kernel or initrd in /boot"
-cp "$kernel" "$work/vmlinuz"
-cp "$initrd" "$work/initrd.img"
-size=$(($(du -sm "$root" | cut -f1) + 256))
-mkfs.ext4 -q -L console -d "$root" "$work/console.img" "${size}M" ||
-    fail "mkfs.ext4 could not make the disk image"
-rm -rf --one-file-system "$root"
+if [[ $half == --boot ]]; then
+    [[ -f $work/console.img && $(cat "$prepared" 2>/dev/null) == "$(sha256sum <"$deb")" ]] ||
+        fail "$work holds no disk image made from $deb: run with --prepare first"
+else
+    prepareImage
+    sha256sum <"$deb" >"$prepared"
+    if [[ $half == --prepare ]]; then
+        enter "end"
+        echo "console test: the disk image is made; --boot starts the machine from it"
+        exit 0
+    fi
+fi
 
 enter "boot"
 # KVM when asked for (MARSH_WALTZ_CONSOLE_KVM=1) and /dev/kvm is there; emulation otherwise, since
