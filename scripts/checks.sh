@@ -15,17 +15,17 @@ cd "$(dirname "$0")/.."
 source scripts/compiler-cache.sh
 source scripts/common.sh
 
-# The two builds the gates use (the sanitized one here, build-bench in bench/build.sh). scripts/test.sh runs them alone (--build-only) in the background
-# while its tests run; here they then find nothing left to do. The sanitized build is built whole,
-# though its tests are the unit tests and the long counter run: clang-tidy reads every file it
-# compiled off its dependency files (scripts/clang-tidy.sh).
+# The builds the gates use: the tests' own (scripts/build-tests.sh), whose compile commands and
+# dependency files clang-tidy reads (scripts/clang-tidy.sh); the sanitized one here, of just what
+# its gates run (the unit tests and the long counter run); and build-bench (bench/build.sh).
+# scripts/test.sh runs them alone (--build-only) in the background while its tests run; here they
+# then find nothing left to do.
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 buildSanitized() {
     cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMARSH_WALTZ_TESTS=ON \
-        -DMARSH_WALTZ_TOOLS=ON -DMARSH_WALTZ_BENCH=ON -DMARSH_WALTZ_WERROR=ON \
-        -DCMAKE_CXX_FLAGS="$sanitize" "${compilerCache[@]}" \
+        -DMARSH_WALTZ_WERROR=ON -DCMAKE_CXX_FLAGS="$sanitize" "${compilerCache[@]}" \
         -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null &&
-        cmake --build build-asan -j"$jobs" >/dev/null
+        cmake --build build-asan -j"$jobs" --target unit_tests counters_long_run_test >/dev/null
 }
 # The tests run on RelWithDebInfo; -O3 brings warnings of its own (GCC 12 gives false ones), so
 # the release configuration is built with the tests too, to the same standard: build-bench
@@ -36,10 +36,11 @@ buildSanitized() {
 # the files with findings, and reports them.
 tidied=(src desktop video screensaver tools bench tests)
 if [[ ${1:-} == --build-only ]]; then
+    bash scripts/build-tests.sh
+    bash scripts/clang-tidy.sh build-test "${tidied[@]}" ||
+        echo "clang-tidy has findings; the gate reports them"
     buildSanitized
     bash bench/build.sh
-    bash scripts/clang-tidy.sh build-asan "${tidied[@]}" ||
-        echo "clang-tidy has findings; the gate reports them"
     exit
 fi
 
@@ -119,8 +120,7 @@ esLint() {
 }
 gate "eslint on every JavaScript file" esLint
 
-# One build with the sanitizers serves the sanitizer tests and, through its compile commands,
-# clang-tidy (the generators, the benchmarks and the tests included).
+step --announce "the tests' build, which clang-tidy reads" bash scripts/build-tests.sh
 step --announce "build with AddressSanitizer and UndefinedBehaviorSanitizer" buildSanitized
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
@@ -134,7 +134,7 @@ unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 # The web and Windows editions are checked from their own builds, in their test stages
 # (tests/web/run.sh, tests/windows/run.sh).
 gate "clang-tidy on the core, the desktop, video and screensaver editions, tools/, bench/ and tests/" \
-    bash scripts/clang-tidy.sh build-asan "${tidied[@]}"
+    bash scripts/clang-tidy.sh build-test "${tidied[@]}"
 
 gate "the release configuration with the tests and the benchmarks builds without warnings" \
     bash bench/build.sh

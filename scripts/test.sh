@@ -15,19 +15,11 @@ source scripts/common.sh
 # room like them): a second run compiles only what changed.
 export MARSH_WALTZ_COMPILER_CACHE=1 CCACHE_DIR=$cacheRoot/ccache
 
-# The tests' build, once ccache is installed (with the test packages).
-buildTests() {
-    source scripts/compiler-cache.sh
-    cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARSH_WALTZ_TESTS=ON \
-        -DMARSH_WALTZ_WERROR=ON "${compilerCache[@]}" >/dev/null
-    cmake --build build-test -j"$jobs"
-}
-
 # A quick run: just the tests the arguments pick, with their output as it comes.
 if (($# > 0)); then
     bash scripts/install-deps.sh --test
     bash scripts/wayland-deps.sh
-    buildTests
+    bash scripts/build-tests.sh
     source scripts/xvfb.sh
     trap stopXvfb EXIT
     startXvfb
@@ -186,8 +178,8 @@ startJob --after "edition packages" 45 "arm64 builds and unit tests" \
 startJob --after "edition packages" 50 "web libraries and builds" \
     bash tests/web/run.sh --build-only
 
-# Three minutes cold, seconds warm.
-stage 30 "build the tests" buildTests
+# Three minutes cold, seconds warm; once ccache is installed (with the test packages).
+stage 30 "build the tests" bash scripts/build-tests.sh
 
 # The gates' builds with clang-tidy's first reading of them, and the Windows edition's libraries
 # and builds (with the icon maker just built), while ctest waits on the display. A failure in the
