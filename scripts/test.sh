@@ -211,38 +211,45 @@ stage 40 ctest runCtest
 # cold.
 startJob --even-after "gate builds and clang-tidy" 30 gates bash scripts/checks.sh
 
-# The last stages side by side, each on a display of its own, as each waits on something else
-# (frames, Wine, emulation) more than it computes: one at a time on two cores, each kept less
-# than one core busy (the browsers 0.8 of one, arm64 0.8, KWin 0.8, Wine 0.4). The web edition
-# in headless Chromium and Firefox first, as soon as its libraries are there (four to five
-# minutes); then, once their jobs are done, the Windows edition under Wine, its icon cut by the
-# icon maker built above; the arm64 edition under qemu, its unit tests run above, then the
-# program on screen and the package in the arm64 root; the intro under KWin; and the package on
-# the virtual machine's Linux console. Two to three minutes each, KWin's one.
+# The web edition in headless Chromium and Firefox. Four to five minutes.
 joinJob "edition packages"
 joinJob "web libraries and builds"
-(stage 25 web bash tests/web/run.sh) &
-sideBySide=($!)
+stage 25 web bash tests/web/run.sh
+
+# Side by side, each on an X server of its own, as each waits on something else: the Windows
+# edition under Wine, its icon cut by the icon maker built above; the arm64 edition under qemu,
+# its unit tests run above, then the program on screen and the package in the arm64 root; and the
+# intro under KWin. Two to three minutes, KWin's one. Alone on two cores each keeps less than one
+# core busy (arm64 0.8, KWin 0.8, Wine 0.4), and the three together about two; beside the browsers
+# and the console's machine as well, the emulated intro drew one pass a second and KWin's showed
+# no greeting within a minute, so the browsers run before them and the machine after them.
 joinJob "Windows libraries and builds"
 joinJob "arm64 builds and unit tests"
 joinJob "arm64 root"
-joinJob "console image"
 (stage 20 Windows env MARSH_WALTZ_ICON_MAKER="$PWD/build-test/tools/icon/marsh-waltz-make-icon" \
     bash tests/windows/run.sh) &
-sideBySide+=($!)
+sideBySide=($!)
 (stage 20 arm64 bash tests/arm64/run.sh screen package) &
 sideBySide+=($!)
 # The intro under a headless KWin, each case a compositor of its own.
 (stage 10 Wayland ctest --test-dir build-test --output-on-failure -L wayland) &
-sideBySide+=($!)
-# Boot, scene and ends: 45 s alone, its phases bounded inside (tests/console/console_test.sh).
-(stage 10 console bash tests/console/run.sh --boot) &
 sideBySide+=($!)
 failed=0
 for pid in "${sideBySide[@]}"; do
     wait "$pid" || failed=1
 done
 sideBySide=()
+
+# The package on the Linux console of the small virtual machine, from the image made in the
+# background: boot, scene and ends, 45 s, its phases bounded inside (tests/console/console_test.sh).
+if joinJob "console image"; then
+    (stage 10 console bash tests/console/run.sh --boot) &
+    sideBySide=($!)
+    wait "$!" || failed=1
+    sideBySide=()
+else
+    failed=1
+fi
 joinJob gates || failed=1
 joinJob "release built twice" || failed=1
 ((failed == 0)) || exit 1
