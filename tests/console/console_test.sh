@@ -98,6 +98,10 @@ prepareImage() {
     enter "apt-get install ./$(basename "$deb")"
     aptCache=${XDG_CACHE_HOME:-$HOME/.cache}/marsh-waltz/console/apt
     mkdir -p "$aptCache/partial"
+    # Runs at once (two clean rooms share the cache) take turns with the cache: apt refuses a
+    # download folder that another apt holds, where it would wait for dpkg.
+    exec {aptTurn}>"$aptCache.lock"
+    flock "$aptTurn"
     cat /etc/resolv.conf >"$root/etc/resolv.conf"
     printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
     chmod 755 "$root/usr/sbin/policy-rc.d"
@@ -121,6 +125,7 @@ prepareImage() {
     # Old packages go; the ones this install used stay for the next run.
     inside apt-get -q autoclean >/dev/null
     unmountRoot
+    exec {aptTurn}>&-
     rm -f "$root/usr/sbin/policy-rc.d" "$root/tmp/$(basename "$deb")"
     # The users of the refused starts: one in video and audio (the display, no keyboard), one in
     # none.
