@@ -32,7 +32,16 @@ run() {
     say "$name status=$status mode=$(mode) report=$(report)"
 }
 
-say "booted mode=$(mode) "
+# A person logs in once the machine is up; this login comes as soon as tty1 has its getty, while
+# udev may still be loading drivers: on an emulated machine on a busy host the sound card had no
+# device yet, and the intro's first start ended in "ALSA: Couldn't open audio device". Its
+# devices are waited for first (the host's bound on the boot covers this).
+udevadm settle --timeout=120
+for _ in $(seq 120); do
+    [[ -e /dev/snd/pcmC0D0p ]] && break
+    sleep 0.5
+done
+say "booted mode=$(mode) sound=$([[ -e /dev/snd/pcmC0D0p ]] && echo ready || echo missing) "
 
 # The scene, ended by Escape from the host's keyboard.
 say "scene starting"
