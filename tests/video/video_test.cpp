@@ -359,14 +359,17 @@ TEST(NicedVideo, KeepsEveryThreadAndTheEncoderAtTheNiceItWasStartedWith) {
                                   "--output", (folder.path() / "niced.mkv").string()},
                                  SourceRoot, folder.path());
     // While the encoder runs, the sound is mixed whole and the device has been given its thread.
-    // The encoder writes the temporary file, which only its command line names.
+    // The encoder writes the temporary file, which only its command line names, by its whole path:
+    // another render's encoder on the machine (another run's, whose processes this one's /proc
+    // shows too) says nothing of this one, whose device may not have mixed yet.
+    const std::string temporaryFile = (folder.path() / ".niced.mkv.").string();
     int samples = 0;
     std::set<std::string> strays;
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(secondsLeft() / 2);
     while (std::chrono::steady_clock::now() < deadline && !hasEnded(renderer.pid)) {
         std::this_thread::sleep_for(20ms);
-        const std::vector<pid_t> encoders = processesMentioning("/.niced.mkv.");
+        const std::vector<pid_t> encoders = processesMentioning(temporaryFile);
         const std::vector<std::string> threads = threadNices(renderer.pid);
         if (encoders.empty() ||
             std::none_of(threads.begin(), threads.end(),
