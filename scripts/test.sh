@@ -185,7 +185,9 @@ stage 30 "build the tests" bash scripts/build-tests.sh
 # and builds (with the icon maker just built), while ctest waits on the display. A failure in the
 # gates' builds is left to the gates, which build again and report it among the others; the gate
 # of clang-tidy reads again only what was not found clean. Cold, each builds everything once more.
-startJob 45 "gate builds and clang-tidy" bash scripts/checks.sh --build-only
+# The gates' builds have 60 minutes: cold on two cores, niced beside the whole run, they took 28
+# to 40 (clang-tidy's first reading alone up to 37), and 45 left too little room.
+startJob 60 "gate builds and clang-tidy" bash scripts/checks.sh --build-only
 startJob --after "edition packages" 45 "Windows libraries and builds" env \
     MARSH_WALTZ_ICON_MAKER="$PWD/build-test/tools/icon/marsh-waltz-make-icon" \
     bash tests/windows/run.sh --build-only
@@ -250,6 +252,9 @@ if joinJob "console image"; then
 else
     failed=1
 fi
+# The gates wait for their builds, a job of its own that no join names: it is hurried with them,
+# as nothing else is left to run (cold on two cores, niced to the end, it neared its bound).
+hurry "${jobPid["gate builds and clang-tidy"]}"
 joinJob gates || failed=1
 joinJob "release built twice" || failed=1
 ((failed == 0)) || exit 1
