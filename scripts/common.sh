@@ -135,8 +135,9 @@ buildCached() {
 
 # step [OPTION...] NAME [-C DIR] COMMAND...: the one way the scripts run a step. COMMAND runs
 # (in DIR) in a process group of its own, its output in NAME's own log under $stepLogs; the step's
-# row (name, wall time, processor time, result) goes into the table that stepTable prints. A failure shows the
-# last lines of the log and ends the script, or with --keep-going is only recorded. Options:
+# row (name, wall time, processor time, result) goes into the table that stepTable prints. A
+# failure shows the last lines of the log and ends the script, or with --keep-going is only
+# recorded. Options:
 #   --bound SECONDS   a step still running then is stopped with all it started, after a report
 #                     of what it was doing (stuckReport); it counts as failed
 #   --keep-going      a failure is shown and recorded, and the script goes on (stepFailures)

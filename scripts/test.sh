@@ -54,7 +54,8 @@ printTable() {
     echo
     stepTable stage
     times >"$stepLogs/whole.cpu"
-    printf '%-46s %8s %8s\n' "whole" $((EPOCHSECONDS - runStarted)) "$(cpuSeconds "$stepLogs/whole.cpu")"
+    printf '%-46s %8s %8s\n' "whole" $((EPOCHSECONDS - runStarted)) \
+        "$(cpuSeconds "$stepLogs/whole.cpu")"
     echo "logs: $PWD/$stepLogs"
 }
 
