@@ -30,8 +30,9 @@ if [[ "${1:-}" == "--test" ]]; then
     packages+=(ccache)
     # The gates list the project's sources with git ls-files, and lint its shell scripts.
     packages+=(git shellcheck)
-    # The release's tests: diffoscope shows where two builds differ; gpg signs a release.
-    packages+=(diffoscope-minimal gnupg)
+    # The release's refusals: gpg signs a release. (diffoscope, which shows where two builds
+    # differ, comes with the release built twice: scripts/long-runs.sh.)
+    packages+=(gnupg)
     # npm fetches the pinned packages over TLS. Node.js and npm themselves (Debian's npm is some
     # 350 packages) come with the browser tests' packages and the JavaScript gate: a minute of
     # dpkg's work off the path to the desktop's tests.

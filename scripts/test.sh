@@ -2,8 +2,9 @@
 # Installs what is missing, builds, and runs every test headless: its own X server for the tests
 # that need a display, and SDL's dummy audio driver instead of a sound card.
 # Usage: scripts/test.sh [CTEST_ARGUMENTS...]
-#   With no arguments: every test, then the gates of scripts/checks.sh and the web, Windows and
-#   arm64 editions' tests (what CI runs). Each stage's output goes to build-logs/STAGE.log (the
+#   With no arguments: every test, then the gates of scripts/checks.sh and the web, Windows,
+#   arm64, Wayland and console tests (what CI runs); the runs of minutes that prove only that
+#   something lasts or repeats are scripts/long-runs.sh's. Each stage's output goes to build-logs/STAGE.log (the
 #   end of it is shown when the stage fails; the gates' own logs are in build-logs/gates/), each
 #   stage and background job has a bound past which it is stopped with a report of what it was
 #   doing, and a table of the stages' times and results ends the run.
@@ -150,9 +151,10 @@ joinJob() {
 # One more test at once than cores: the tests on the shared display take turns in one slot (their
 # RESOURCE_LOCK display), the slow ones on private X servers in another (private_display), and
 # the rest fill the third; most of them wait on a display's refresh rather than compute. The
-# Wayland tests wait for KWin, which comes with the editions' packages: they run at the end.
+# Wayland tests wait for KWin, which comes with the editions' packages: they run at the end. The
+# two-minute run with music (label long) is scripts/long-runs.sh's.
 runCtest() {
-    ctest --test-dir build-test --output-on-failure -j"$((jobs + 1))" -LE wayland
+    ctest --test-dir build-test --output-on-failure -j"$((jobs + 1))" -LE 'wayland|long'
 }
 
 # The bounds below are in minutes, each some three to ten times the stage's or job's time on two
@@ -192,10 +194,9 @@ startJob 60 "gate builds and clang-tidy" bash scripts/checks.sh --build-only
 startJob --after "edition packages" 45 "Windows libraries and builds" env \
     MARSH_WALTZ_ICON_MAKER="$PWD/build-test/tools/icon/marsh-waltz-make-icon" \
     bash tests/windows/run.sh --build-only
-# The release's files built twice and compared, and its refusals: no display and no time limits,
-# so it can take whatever the foreground stages leave idle until the end (two whole releases).
-startJob --after "edition packages" 60 "release built twice" \
-    bash tests/release/run.sh
+# What the release refuses and leaves behind when it fails, in seconds. (Its files built twice
+# and compared, two whole releases, are scripts/long-runs.sh's.)
+startJob --after "edition packages" 10 "release's refusals" bash tests/release/run.sh refusals
 # The disk image of the small virtual machine whose Linux console the package is tested on: a
 # bare Debian root (cached), the package installed by apt, the image made. Cold beside the whole
 # run, niced, the root alone took 846 s. The machine itself boots in the last stage: niced
@@ -257,5 +258,5 @@ fi
 # as nothing else is left to run (cold on two cores, niced to the end, it neared its bound).
 hurry "${jobPid["gate builds and clang-tidy"]}"
 joinJob gates || failed=1
-joinJob "release built twice" || failed=1
+joinJob "release's refusals" || failed=1
 ((failed == 0)) || exit 1
