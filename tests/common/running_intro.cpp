@@ -104,17 +104,6 @@ TEST_P(RunningIntro, ShowsTheSceneMovingThenEndsOnEscape) {
         << " s; the frame loop does not run. " << keepScreenshot("-still");
     std::cout << "plovers stepped from frame " << firstFrame << " to " << scene.sprites[0].frame
               << " " << secondsSince(startedAt) << " s after start\n";
-    // One more step, timed, for the speed of the frame loop (printed, not checked).
-    const int secondFrame = scene.sprites[0].frame;
-    const Clock::time_point steppedAt = Clock::now();
-    while (scene.sprites[0].frame == secondFrame && Clock::now() - steppedAt < edition.endBound) {
-        std::this_thread::sleep_for(100ms);
-        scene = check.inspect(takeScreenshot(x));
-    }
-    if (scene.sprites[0].frame != secondFrame) {
-        std::cout << "about " << 12 / secondsSince(steppedAt) << " passes/s\n";
-    }
-
     // The greeting scrolls on every pass: half a second changes much of the text band.
     if (edition.greetingWithinStart) {
         look();
