@@ -111,14 +111,10 @@ startJob() {
     flock "$lock"
     (
         status=0
-        if [[ -n $after ]]; then
-            exec {waiting}<"$(stepLog "$after").lock"
-            flock --shared "$waiting"
-            if ((evenFailed == 0)) && [[ $(cat "$(stepLog "$after").status" 2>/dev/null) != 0 ]]; then
-                echo "not started: $after failed" >"$mark"
-                recordStep "$row" 0 "FAILED (not started: $after failed)"
-                status=1
-            fi
+        if [[ -n $after ]] && ! awaitJob "$after" && ((evenFailed == 0)); then
+            echo "not started: $after failed" >"$mark"
+            recordStep "$row" 0 "FAILED (not started: $after failed)"
+            status=1
         fi
         if ((status == 0)); then
             (step --bound "$(minutes "$bound")" --log "$mark" "$row" nice -n 15 "$@") \
@@ -130,6 +126,16 @@ startJob() {
     ) </dev/null &
     jobPid[$name]=$!
     exec {lock}>&-
+}
+
+# awaitJob NAME: waits for the job to end, on the lock it holds while it runs, and is true when it
+# passed; unlike joinJob it works in any subshell of the run, as the job need not be its child.
+awaitJob() {
+    local waiting
+    exec {waiting}<"$(stepLog "$1").lock"
+    flock --shared "$waiting"
+    exec {waiting}<&-
+    [[ $(cat "$(stepLog "$1").status" 2>/dev/null) == 0 ]]
 }
 
 # joinJob NAME: waits for the job, which from then on runs at the foreground's priority: nothing
@@ -226,12 +232,21 @@ stage 25 web bash tests/web/run.sh
 # intro under KWin. Two to three minutes, KWin's one. Alone on two cores each keeps less than one
 # core busy (arm64 0.8, KWin 0.8, Wine 0.4), and the three together about two; beside the browsers
 # and the console's machine as well, the emulated intro drew one pass a second and KWin's showed
-# no greeting within a minute, so the browsers run before them and the machine after them.
+# no greeting within a minute, so the browsers run before them and the machine after Windows.
 joinJob "Windows libraries and builds"
 joinJob "arm64 builds and unit tests"
 joinJob "arm64 root"
-(stage 20 Windows env MARSH_WALTZ_ICON_MAKER="$PWD/build-test/tools/icon/marsh-waltz-make-icon" \
-    bash tests/windows/run.sh) &
+# Windows is done well before the emulated arm64 intro, and KWin sooner still: the console's
+# machine boots in Windows' lane once it is done (alone on two cores beside arm64's package test
+# for the last half minute), from the image made in the background: boot, scene and ends, 45 s,
+# its phases bounded inside (tests/console/console_test.sh).
+hurry "${jobPid["console image"]}"
+(
+    stage 20 Windows env MARSH_WALTZ_ICON_MAKER="$PWD/build-test/tools/icon/marsh-waltz-make-icon" \
+        bash tests/windows/run.sh
+    awaitJob "console image" || exit 1
+    stage 10 console bash tests/console/run.sh --boot
+) &
 sideBySide=($!)
 (stage 20 arm64 bash tests/arm64/run.sh screen package) &
 sideBySide+=($!)
@@ -243,17 +258,8 @@ for pid in "${sideBySide[@]}"; do
     wait "$pid" || failed=1
 done
 sideBySide=()
-
-# The package on the Linux console of the small virtual machine, from the image made in the
-# background: boot, scene and ends, 45 s, its phases bounded inside (tests/console/console_test.sh).
-if joinJob "console image"; then
-    (stage 10 console bash tests/console/run.sh --boot) &
-    sideBySide=($!)
-    wait "$!" || failed=1
-    sideBySide=()
-else
-    failed=1
-fi
+# Ended by now: its row, and its report if it failed.
+joinJob "console image" || failed=1
 # The gates wait for their builds, a job of its own that no join names: it is hurried with them,
 # as nothing else is left to run (cold on two cores, niced to the end, it neared its bound).
 hurry "${jobPid["gate builds and clang-tidy"]}"
