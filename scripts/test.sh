@@ -232,26 +232,26 @@ stage 25 web bash tests/web/run.sh
 # intro under KWin. Two to three minutes, KWin's one. Alone on two cores each keeps less than one
 # core busy (arm64 0.8, KWin 0.8, Wine 0.4), and the three together about two; beside the browsers
 # and the console's machine as well, the emulated intro drew one pass a second and KWin's showed
-# no greeting within a minute, so the browsers run before them and the machine after Windows.
+# no greeting within a minute, so the browsers run before them and the machine after KWin.
 joinJob "Windows libraries and builds"
 joinJob "arm64 builds and unit tests"
 joinJob "arm64 root"
-# Windows is done well before the emulated arm64 intro, and KWin sooner still: the console's
-# machine boots in Windows' lane once it is done (alone on two cores beside arm64's package test
-# for the last half minute), from the image made in the background: boot, scene and ends, 45 s,
-# its phases bounded inside (tests/console/console_test.sh).
+# KWin's cases are done well before the emulated arm64 intro, Windows' soon after: the console's
+# machine boots in KWin's lane once its cases are done (beside Windows' last half minute and
+# arm64's package test), from the image made in the background: boot, scene and ends, 45 s, its
+# phases bounded inside (tests/console/console_test.sh).
 hurry "${jobPid["console image"]}"
-(
-    stage 20 Windows env MARSH_WALTZ_ICON_MAKER="$PWD/build-test/tools/icon/marsh-waltz-make-icon" \
-        bash tests/windows/run.sh
-    awaitJob "console image" || exit 1
-    stage 10 console bash tests/console/run.sh --boot
-) &
+(stage 20 Windows env MARSH_WALTZ_ICON_MAKER="$PWD/build-test/tools/icon/marsh-waltz-make-icon" \
+    bash tests/windows/run.sh) &
 sideBySide=($!)
 (stage 20 arm64 bash tests/arm64/run.sh screen package) &
 sideBySide+=($!)
-# The intro under a headless KWin, each case a compositor of its own.
-(stage 10 Wayland ctest --test-dir build-test --output-on-failure -L wayland) &
+# The intro under a headless KWin, each case a compositor of its own; then the machine.
+(
+    stage 10 Wayland ctest --test-dir build-test --output-on-failure -L wayland
+    awaitJob "console image" || exit 1
+    stage 10 console bash tests/console/run.sh --boot
+) &
 sideBySide+=($!)
 failed=0
 for pid in "${sideBySide[@]}"; do
