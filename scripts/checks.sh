@@ -115,7 +115,7 @@ esLint() {
     mapfile -t javaScripts < <(projectFiles '*.js' '*.mjs' '*.cjs')
     mapfile -t node < <(nodePackages)
     installPackages "${node[@]}"
-    (cd scripts/eslint && npm ci --no-audit --no-fund --loglevel=error)
+    npmInstall scripts/eslint
     scripts/eslint/node_modules/.bin/eslint "${javaScripts[@]}"
 }
 gate "eslint on every JavaScript file" esLint

@@ -10,6 +10,8 @@
 #   aptGet ARGUMENT...           apt-get as root, non-interactive, waiting for dpkg's lock
 #   asRoot COMMAND...            COMMAND as root: directly when root, else through sudo
 #   nodePackages                 the Node.js and npm packages still to install, one a line
+#   npmInstall DIR               the npm packages pinned in DIR/package-lock.json (npm ci), unless
+#                                the last npm ci there installed that very lock file
 #   recipeKey FILE...            16 hex digits naming the files' contents together
 #   buildCached NAME LABEL BUILD prints the prefix ~/.cache/marsh-waltz/NAME/LABEL, first running
 #                                the function BUILD to fill it when it is not complete yet (in a
@@ -69,6 +71,15 @@ installPackages() {
 nodePackages() {
     command -v node >/dev/null || echo nodejs
     command -v npm >/dev/null || echo npm
+}
+
+# npm ci removes node_modules and installs it again every time: some 9 s of a run's longest path
+# for a lock file that did not change. The lock's digest is kept in node_modules once it is in.
+npmInstall() {
+    local lock stamp=$1/node_modules/.installed-lock.sha256
+    lock=$(sha256sum <"$1/package-lock.json")
+    [[ -f $stamp && $(cat "$stamp") == "$lock" ]] && return 0
+    (cd "$1" && npm ci --no-audit --no-fund --loglevel=error) && echo "$lock" >"$stamp"
 }
 
 recipeKey() {

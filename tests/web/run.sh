@@ -8,6 +8,7 @@
 #   scripts/test.sh runs that early, in the background)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/common.sh
 
 # The browsers, Node.js and npm come with the web libraries' test packages.
 bash scripts/install-deps.sh --test >/dev/null
@@ -17,7 +18,7 @@ MARSH_WALTZ_WERROR=ON bash scripts/web.sh --build-only
 bash scripts/clang-tidy.sh build-web web
 # puppeteer-core drives Debian's browsers and never downloads one; this makes sure of it.
 export PUPPETEER_SKIP_DOWNLOAD=1
-(cd browser && npm ci --no-audit --no-fund --loglevel=error)
+npmInstall browser
 [[ ${1:-} == --build-only ]] && exit 0
 
 # The two engines, and each engine's test files, share nothing (each file launches its own
