@@ -4,10 +4,10 @@
 # Usage: scripts/test.sh [CTEST_ARGUMENTS...]
 #   With no arguments: every test, then the gates of scripts/checks.sh and the web, Windows,
 #   arm64, Wayland and console tests (what CI runs); the runs of minutes that prove only that
-#   something lasts or repeats are scripts/long-runs.sh's. Each stage's output goes to build-logs/STAGE.log (the
-#   end of it is shown when the stage fails; the gates' own logs are in build-logs/gates/), each
-#   stage and background job has a bound past which it is stopped with a report of what it was
-#   doing, and a table of the stages' times and results ends the run.
+#   something lasts or repeats are scripts/long-runs.sh's. Each stage's output goes to
+#   build-logs/STAGE.log (the end of it is shown when the stage fails; the gates' own logs are in
+#   build-logs/gates/), each stage and background job has a bound past which it is stopped with a
+#   report of what it was doing, and a table of the stages' times and results ends the run.
 #   With arguments: only ctest with them, no gates; e.g. -L unit, -LE slow, -R Greeting.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -167,13 +167,16 @@ runCtest() {
 # cores with every cache empty (the README's table), and all inside the clean room's 85.
 
 # The packages of the desktop's tests first; the editions' toolchains, browsers, Wine and qemu
-# (most of the download and of dpkg's work) install while the tests build. A minute each, warm
-# or cold; a slow mirror may take several.
+# (most of the download and of dpkg's work) install while the tests build: first the web
+# edition's (emscripten, the browsers, Node.js), as the browsers' stage comes first after ctest
+# and its build was still waiting for the others' when ctest ended (30 to 75 s warm). A minute
+# each, warm or cold; a slow mirror may take several.
 stage 20 packages bash scripts/install-together.sh "install-deps.sh --test"
+startJob 30 "web packages" bash scripts/install-together.sh "web-deps.sh --test"
 # shellcheck disable=SC2016  # a command line for the job's shell
-startJob 30 "edition packages" bash -c 'bash scripts/install-together.sh "web-deps.sh --test" \
-    "windows-deps.sh --test" "arm64-deps.sh --test" console-deps.sh wayland-deps.sh &&
-    bash scripts/arm64-deps.sh --test'
+startJob --even-after "web packages" 30 "edition packages" bash -c 'bash \
+    scripts/install-together.sh "windows-deps.sh --test" "arm64-deps.sh --test" console-deps.sh \
+    wayland-deps.sh && bash scripts/arm64-deps.sh --test'
 
 # The long jobs whose inputs are then there: the arm64 root (mostly emulated package scripts), the
 # arm64 builds and the unit tests under qemu, which need no display, and the web edition's
@@ -184,7 +187,7 @@ sudo=()
 startJob --after "edition packages" 45 "arm64 root" "${sudo[@]}" bash tests/arm64/arm64_root.sh
 startJob --after "edition packages" 45 "arm64 builds and unit tests" \
     bash tests/arm64/run.sh unit
-startJob --after "edition packages" 50 "web libraries and builds" \
+startJob --after "web packages" 50 "web libraries and builds" \
     bash tests/web/run.sh --build-only
 
 # Three minutes cold, seconds warm; once ccache is installed (with the test packages).
@@ -222,7 +225,7 @@ stage 40 ctest runCtest
 startJob --even-after "gate builds and clang-tidy" 30 gates bash scripts/checks.sh
 
 # The web edition in headless Chromium and Firefox. Four to five minutes.
-joinJob "edition packages"
+joinJob "web packages"
 joinJob "web libraries and builds"
 stage 25 web bash tests/web/run.sh
 
@@ -233,6 +236,7 @@ stage 25 web bash tests/web/run.sh
 # core busy (arm64 0.8, KWin 0.8, Wine 0.4), and the three together about two; beside the browsers
 # and the console's machine as well, the emulated intro drew one pass a second and KWin's showed
 # no greeting within a minute, so the browsers run before them and the machine after KWin.
+joinJob "edition packages"
 joinJob "Windows libraries and builds"
 joinJob "arm64 builds and unit tests"
 joinJob "arm64 root"

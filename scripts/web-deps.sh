@@ -11,7 +11,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/common.sh"
 
-packages=(emscripten cmake make python3 xz-utils bzip2)
+# node-terser minifies the page's scripts (scripts/web.sh).
+packages=(emscripten node-terser cmake make python3 xz-utils bzip2)
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(chromium firefox-esr pulseaudio xvfb libgl1-mesa-dri)
     # The tests' runner and the packages that drive the browsers.
