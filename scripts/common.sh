@@ -7,7 +7,8 @@
 #   installPackages PACKAGE...   installs those still missing (one apt-get update first); with
 #                                MARSH_WALTZ_PACKAGE_LIST=FILE it lists them in FILE and ends the
 #                                script instead
-#   aptGet ARGUMENT...           apt-get as root, non-interactive, waiting for dpkg's lock
+#   aptGet ARGUMENT...           apt-get as root, non-interactive, waiting for dpkg's lock and
+#                                taking turns with the other apt-gets of this machine's scripts
 #   asRoot COMMAND...            COMMAND as root: directly when root, else through sudo
 #   nodePackages                 the Node.js and npm packages still to install, one a line
 #   npmInstall DIR               the npm packages pinned in DIR/package-lock.json (npm ci), unless
@@ -40,8 +41,13 @@ asRoot() {
     fi
 }
 
+# apt waits for dpkg's lock when told to, but not for its lists' lock: an apt-get update beside
+# another job's install fails at once ("Could not get lock /var/lib/apt/lists/lock"). The test
+# command's jobs install and fetch at the same time, so every apt-get here takes turns on one lock.
 aptGet() {
-    asRoot env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=900 "$@"
+    mkdir -p "$cacheRoot"
+    asRoot flock "$cacheRoot/apt.lock" env DEBIAN_FRONTEND=noninteractive apt-get -q \
+        -o DPkg::Lock::Timeout=900 "$@"
 }
 
 installPackages() {

@@ -12,11 +12,15 @@ dir=${1:?usage: fetch-sources.sh DIR}
 source "$root/scripts/common.sh"
 sourceLists=(/etc/apt/sources.list /etc/apt/sources.list.d/)
 
-# The web and Windows libraries are built side by side, and each fetches its sources here: apt
-# takes its lists' lock without waiting for it, so the two take turns.
+# The web and Windows libraries are built side by side, and each fetches its sources here: the
+# two take turns, so that neither reads the lists while the other updates them. apt-get source
+# reads them while aptGet's turn (common.sh) is taken too, as other jobs may be installing.
 mkdir -p "$cacheRoot"
 exec {aptTurn}>"$cacheRoot/fetch-sources.lock"
 flock "$aptTurn"
+aptSource() {
+    flock "$cacheRoot/apt.lock" apt-get -q source --download-only "${sourcePackages[@]}"
+}
 
 # A deb-src entry for bookworm main on the Debian archive the binary packages already come from;
 # the archive is only ever taken from apt's own sources, never assumed.
@@ -45,10 +49,10 @@ mkdir -p "$dir" && cd "$dir"
 mapfile -t sourcePackages < <(awk '{ split($2, name, "_"); print name[1] }' "$pins")
 log=$(mktemp)
 removeAtExit "$log"
-if ! apt-get -q source --download-only "${sourcePackages[@]}" >"$log" 2>&1; then
+if ! aptSource >"$log" 2>&1; then
     # The source index may be missing or stale.
     aptGet update >&2
-    if ! apt-get -q source --download-only "${sourcePackages[@]}" >"$log" 2>&1; then
+    if ! aptSource >"$log" 2>&1; then
         tail -n 20 "$log" >&2
         echo "fetch-sources: apt-get source failed (above)" >&2
         exit 1
