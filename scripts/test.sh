@@ -235,35 +235,38 @@ stage 25 web bash tests/web/run.sh
 # intro under KWin. Two to three minutes, KWin's one. Alone on two cores each keeps less than one
 # core busy (arm64 0.8, KWin 0.8, Wine 0.4), and the three together about two; beside the browsers
 # and the console's machine as well, the emulated intro drew one pass a second and KWin's showed
-# no greeting within a minute, so the browsers run before them and the machine after KWin.
+# no greeting within a minute, so the browsers run before them and the machine after them.
 joinJob "edition packages"
 joinJob "Windows libraries and builds"
 joinJob "arm64 builds and unit tests"
 joinJob "arm64 root"
-# KWin's cases are done well before the emulated arm64 intro, Windows' soon after: the console's
-# machine boots in KWin's lane once its cases are done (beside Windows' last half minute and
-# arm64's package test), from the image made in the background: boot, scene and ends, 45 s, its
-# phases bounded inside (tests/console/console_test.sh).
-hurry "${jobPid["console image"]}"
 (stage 20 Windows env MARSH_WALTZ_ICON_MAKER="$PWD/build-test/tools/icon/marsh-waltz-make-icon" \
     bash tests/windows/run.sh) &
 sideBySide=($!)
 (stage 20 arm64 bash tests/arm64/run.sh screen package) &
 sideBySide+=($!)
-# The intro under a headless KWin, each case a compositor of its own; then the machine.
-(
-    stage 10 Wayland ctest --test-dir build-test --output-on-failure -L wayland
-    awaitJob "console image" || exit 1
-    stage 10 console bash tests/console/run.sh --boot
-) &
+# The intro under a headless KWin, each case a compositor of its own.
+(stage 10 Wayland ctest --test-dir build-test --output-on-failure -L wayland) &
 sideBySide+=($!)
 failed=0
 for pid in "${sideBySide[@]}"; do
     wait "$pid" || failed=1
 done
 sideBySide=()
-# Ended by now: its row, and its report if it failed.
-joinJob "console image" || failed=1
+
+# The package on the Linux console of the small virtual machine, from the image made in the
+# background: boot, scene and ends, 45 s, its phases bounded inside (tests/console/console_test.sh).
+# Alone: booted in KWin's lane once its cases were done, it ran beside the emulated arm64 intro
+# whenever that one was slow to start, which on a busy machine then drew fewer than 12 passes in a
+# minute and failed its check that the plovers step.
+if joinJob "console image"; then
+    (stage 10 console bash tests/console/run.sh --boot) &
+    sideBySide=($!)
+    wait "$!" || failed=1
+    sideBySide=()
+else
+    failed=1
+fi
 # The gates wait for their builds, a job of its own that no join names: it is hurried with them,
 # as nothing else is left to run (cold on two cores, niced to the end, it neared its bound).
 hurry "${jobPid["gate builds and clang-tidy"]}"
