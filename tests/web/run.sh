@@ -21,16 +21,17 @@ export PUPPETEER_SKIP_DOWNLOAD=1
 npmInstall browser
 [[ ${1:-} == --build-only ]] && exit 0
 
-# The two engines, and each engine's test files, share nothing (each file launches its own
-# browser, profile, server and, for Firefox, X server and sound server): the engines run side by
-# side, each two files at once, filling the cores that one file leaves idle while it waits on its
-# frames. Alone on two cores: 198 s one file at a time, 154 s two at once, 148 s three (the
-# processor time the same, 173 s). Each engine's report follows whole, once both are done.
+# Each engine's tests take turns among themselves, but the two engines share nothing (each has
+# its own browser, profile, server and, for Firefox, X server): run side by side, they fill the
+# cores that one engine leaves idle while it waits on its frames. Two files at once per engine
+# (each file launches its own browser) took 154 s alone on two cores against 198 s, but four
+# browsers drawing at once on a busy two-core machine left Chromium's intro short of the passes
+# its scene check waits 60 s for. Each engine's report follows whole, once both are done.
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
 declare -A tester
 for engine in chromium firefox; do
-    MARSH_WALTZ_BROWSER=$engine node --test --test-concurrency=2 --test-reporter=spec \
+    MARSH_WALTZ_BROWSER=$engine node --test --test-concurrency=1 --test-reporter=spec \
         tests/web/*.test.mjs >"$results/$engine.log" 2>&1 &
     tester[$engine]=$!
 done
