@@ -7,9 +7,10 @@
 #   bash scripts/test.sh. --timeout ends it after MINUTES (default 85: inside CI's 90).
 # Prints the command's exit status and wall time, and exits with that status (124 on timeout).
 # Kept between runs, under ~/.cache/marsh-waltz/: the bare root as a tarball (clean-room/, nothing
-# of the project in it) and the caches of what is slow to make, which are bound in: the libraries
-# (web-deps/, windows-deps/), the arm64 root (arm64-root/), the compiler cache (ccache/) and
-# clang-tidy's verdicts (clang-tidy/).
+# of the project in it), the Debian packages the last run downloaded (clean-room/debs/) and the
+# caches of what is slow to make, which are bound in: the libraries (web-deps/, windows-deps/),
+# the arm64 root (arm64-root/), the compiler cache (ccache/) and clang-tidy's verdicts
+# (clang-tidy/).
 # Needs root (chroot and mounts); installs mmdebstrap when it is missing.
 set -euo pipefail
 repo=$(git -C "$(dirname "$0")/.." rev-parse --show-toplevel)
@@ -54,6 +55,40 @@ if [[ ! -f $tarball ]] || [[ -n $(find "$tarball" -mtime +7) ]]; then
     mv "$tarball.$$.partial" "$tarball"
     echo "clean-room: root made in $((SECONDS - started)) s" >&2
 fi
+
+# The Debian packages the last run downloaded, laid into the room's apt cache: apt checks each
+# against the archive's index before it installs it and fetches only what is missing or changed
+# (the desktop's tests' 409 MB took 15 s on the run's longest path). Hard links where the cache and
+# the room share a file system, so that laying them in and taking them back takes a moment; rooms
+# at once take turns on the folder.
+debs=$cache/clean-room/debs
+links=()
+withDebs() {
+    local lock status=0
+    exec {lock}>"$debs.lock"
+    flock "$lock"
+    "$@" || status=$?
+    exec {lock}>&-
+    return "$status"
+}
+# shellcheck disable=SC2317  # called through withDebs
+layDebsIn() {
+    [[ -d $debs ]] || return 0
+    find "$debs" -maxdepth 1 -name '*.deb' \
+        -exec cp "${links[@]}" -t "$root/var/cache/apt/archives" {} +
+}
+# What the room's apt cache holds after the run becomes the cache: packages no longer asked for
+# leave it.
+# shellcheck disable=SC2317  # called through withDebs
+takeDebsBack() {
+    local fresh=$debs.$$
+    rm -rf "$fresh"
+    mkdir -p "$fresh"
+    find "$root/var/cache/apt/archives" -maxdepth 1 -name '*.deb' \
+        -exec cp "${links[@]}" -t "$fresh" {} +
+    rm -rf "$debs"
+    mv "$fresh" "$debs"
+}
 
 root=
 runner=
@@ -105,6 +140,9 @@ trap 'echo "clean-room: terminated" >&2; exit 143' TERM HUP
 root=$(realpath "$(mktemp -d /var/tmp/marsh-waltz-clean-room.XXXXXX)")
 started=$SECONDS
 tar -xpf "$tarball" -C "$root" --numeric-owner
+[[ $(stat -c %d "$cache/clean-room") != "$(stat -c %d "$root")" ]] || links=(--link)
+mkdir -p "$root/var/cache/apt/archives"
+withDebs layDebsIn
 echo "clean-room: root unpacked at $root in $((SECONDS - started)) s" >&2
 
 # Only the committed state counts, as on any other machine; under /srv, which every user may
@@ -166,6 +204,7 @@ status=0
 wait "$runner" || status=$?
 runner=
 elapsed=$((SECONDS - started))
+withDebs takeDebsBack || echo "clean-room: the downloaded packages were not kept" >&2
 # The test command's logs outlive the root, for a look at what failed (build-logs-clean-room/ in
 # the checkout the room was made from).
 if [[ -d $root$project/build-logs ]]; then
