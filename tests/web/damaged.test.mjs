@@ -2,8 +2,7 @@
 // zeroed, with bytes replaced, replaced by a server's error page. The page must end in words that
 // name the file and say what to do, within seconds of the last byte, whether or not the visitor
 // clicked while it loaded; a file that stalls is named as slow while the page can still be
-// reloaded. One server serves the whole table, each case under a path of its own; the stalls, whose
-// pages wait seconds before they may say so, run in a second browser beside the other cases.
+// reloaded. One browser and one server serve the whole table: each case has a path of its own.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -75,11 +74,10 @@ const types = {
   '.wasm': 'application/wasm', '.data': 'application/octet-stream',
 };
 
-// What the server does for each case, by the number its path starts with: which file it damages
-// and how, and a gate the damaged answer waits at after `pauseAt` bytes (the visitor's click comes
-// then). A case left out is served whole.
-const cases = new Map();
-let caseCount = 0;
+// What the server does now: which file it damages and how, and a gate the damaged answer waits
+// at after `pauseAt` bytes (the visitor's click comes then).
+let current = null;
+let caseNumber = 0;
 
 function gate() {
   let open;
@@ -90,12 +88,11 @@ function gate() {
 }
 
 async function respond(path, _body, response) {
-  const match = /^\/case-(\d+)\/(.*)$/.exec(path);
+  const match = /^\/case-\d+\/(.*)$/.exec(path);
   if (!match) {
     return false;
   }
-  const current = cases.get(Number(match[1]));
-  const name = match[2] || 'index.html';
+  const name = match[1] || 'index.html';
   let bytes;
   try {
     bytes = readFileSync(join(builtSite, name));
@@ -137,27 +134,23 @@ async function respond(path, _body, response) {
 }
 
 let browser;
-let stallBrowser;
 let server;
 before(async () => {
-  [browser, stallBrowser, server] = await Promise.all([
-    launchBrowser(), launchBrowser(), serve(builtSite, { respond })]);
+  browser = await launchBrowser();
+  server = await serve(builtSite, { respond });
 });
 after(async () => {
   await browser?.close();
-  await stallBrowser?.close();
   await server?.close();
 });
 
-// Opens the case's page in `inBrowser` with `file` damaged by `damage`; with `click`, clicks the
-// page while the damaged file is held back, before its damaged part comes. Returns the page and
-// the case (its number and what the server does for it).
-async function openDamaged({ inBrowser = browser, file, page: pageName, damage, click, pauseAt }) {
-  caseCount += 1;
-  const current = { number: caseCount, file, damage, gate: gate(), pauseAt, lastByteAt: 0 };
-  cases.set(current.number, current);
-  const page = await inBrowser.newPage();
-  const url = `${server.url}case-${current.number}/${pageName}`;
+// Opens the case's page with `file` damaged by `damage`; with `click`, clicks the page while the
+// damaged file is held back, before its damaged part comes. Returns the page.
+async function openDamaged({ file, page: pageName, damage, click, pauseAt }) {
+  current = { file, damage, gate: gate(), pauseAt, lastByteAt: 0 };
+  caseNumber += 1;
+  const page = await browser.newPage();
+  const url = `${server.url}case-${caseNumber}/${pageName}`;
   // Not awaited: a held file may keep the page from ever finishing its load.
   page.goto(url, { waitUntil: 'domcontentloaded' }).catch(() => {});
   await page.waitForFunction(() => window.Module !== undefined, { timeout: 20000 });
@@ -167,11 +160,11 @@ async function openDamaged({ inBrowser = browser, file, page: pageName, damage, 
       'the click made while loading was not seen');
   }
   current.gate.open();
-  return { page, current };
+  return page;
 }
 
 // The named file's report, or with `mayLookStalled` the words for a slow file.
-async function assertSaysSo({ page, current }, { named, todo, mayLookStalled }) {
+async function assertSaysSo(page, { named, todo, mayLookStalled }) {
   await page.waitForFunction((slowWillDo) => ['unloaded', 'failed'].includes(
     document.body.dataset.state) || (slowWillDo && !document.getElementById('slow').hidden),
   { timeout: 15000 }, Boolean(mayLookStalled)).catch(async () => assert.fail('the page stayed ' +
@@ -203,56 +196,40 @@ const files = [
   },
 ];
 
-// Side by side: the stalls, one file after another, and the other cases, one at a time (a suite
-// inherits its parent's concurrency unless told).
-const oneAtATime = { concurrency: 1 };
-describe(`the site's files and the one file damaged on the way, in ${engine}`, { concurrency: 2 },
-  () => {
-    describe(`files that stall halfway, in a second ${engine}`, oneAtATime, () => {
-      for (const { file, page: pageName, named, pauseAt } of files) {
-        test(`${file} stalled halfway is named as slow, and a reload once it moves again plays`,
-          async () => {
-            const { page, current } = await openDamaged({
-              inBrowser: stallBrowser, file, page: pageName, click: false, pauseAt,
-              damage: (bytes) => ({ bytes, stall: Math.floor(bytes.length / 2) }),
-            });
-            try {
-              await page.waitForFunction(() => !document.getElementById('slow').hidden,
-                { timeout: 15000 }).catch(() => assert.fail('nothing said that a file was slow ' +
-                'to arrive; look at the watchdog in web/page/loading.js'));
-              const slow = await page.$eval('#slow', (words) => words.textContent);
-              assert.match(slow, new RegExp(`${named.replace('.', '\\.')}.* slow`));
-              assert.match(slow, /Reloading the page/);
-              // From here on the case's files come whole.
-              cases.delete(current.number);
-              await page.reload({ waitUntil: 'domcontentloaded' });
-              await page.waitForFunction(() => document.body.dataset.state === 'start',
-                { timeout: 30000 });
-            } finally {
-              await page.close();
-            }
-          });
-      }
-    });
-
-    for (const { file, page: pageName, damages, named, todo, pauseAt } of files) {
-      describe(`${file} damaged on the way ends in words naming it, in ${engine}`, oneAtATime,
-        () => {
-          for (const { name, damage, mayLookStalled } of damages) {
-            for (const click of [false, true]) {
-              test(`${name}, ${click ? 'with a click made while it loads' : 'untouched'}`,
-                async () => {
-                  const opened = await openDamaged({
-                    file, page: pageName, damage, click, pauseAt,
-                  });
-                  try {
-                    await assertSaysSo(opened, { named, todo, mayLookStalled });
-                  } finally {
-                    await opened.page.close();
-                  }
-                });
-            }
+for (const { file, page: pageName, damages, named, todo, pauseAt } of files) {
+  describe(`${file} damaged on the way ends in words naming it, in ${engine}`, () => {
+    for (const { name, damage, mayLookStalled } of damages) {
+      for (const click of [false, true]) {
+        test(`${name}, ${click ? 'with a click made while it loads' : 'untouched'}`, async () => {
+          const page = await openDamaged({ file, page: pageName, damage, click, pauseAt });
+          try {
+            await assertSaysSo(page, { named, todo, mayLookStalled });
+          } finally {
+            await page.close();
           }
         });
+      }
     }
+
+    test('stalled halfway is named as slow, and a reload once it moves again plays', async () => {
+      const page = await openDamaged({
+        file, page: pageName, damage: (bytes) => ({ bytes, stall: Math.floor(bytes.length / 2) }),
+        click: false, pauseAt,
+      });
+      try {
+        await page.waitForFunction(() => !document.getElementById('slow').hidden,
+          { timeout: 15000 }).catch(() => assert.fail('nothing said that a file was slow to ' +
+          'arrive; look at the watchdog in web/page/loading.js'));
+        const slow = await page.$eval('#slow', (words) => words.textContent);
+        assert.match(slow, new RegExp(`${named.replace('.', '\\.')}.* slow`));
+        assert.match(slow, /Reloading the page/);
+        current = null;
+        await page.reload({ waitUntil: 'domcontentloaded' });
+        await page.waitForFunction(() => document.body.dataset.state === 'start',
+          { timeout: 30000 });
+      } finally {
+        await page.close();
+      }
+    });
   });
+}
