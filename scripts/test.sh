@@ -169,7 +169,7 @@ runCtest() {
 # The packages of the desktop's tests first; the editions' toolchains, browsers, Wine and qemu
 # (most of the download and of dpkg's work) install while the tests build: first the web
 # edition's (emscripten, the browsers, Node.js), as the browsers' stage comes first after ctest
-# and its build was still waiting for the others' when ctest ended (30 to 75 s warm). A minute
+# and its build was still waiting for the others' when ctest ended (24 to 83 s warm). A minute
 # each, warm or cold; a slow mirror may take several.
 stage 20 packages bash scripts/install-together.sh "install-deps.sh --test"
 startJob 30 "web packages" bash scripts/install-together.sh "web-deps.sh --test"
@@ -224,7 +224,7 @@ stage 40 ctest runCtest
 # cold.
 startJob --even-after "gate builds and clang-tidy" 30 gates bash scripts/checks.sh
 
-# The web edition in headless Chromium and Firefox. Four to five minutes.
+# The web edition in headless Chromium and Firefox. Three to five minutes.
 joinJob "web packages"
 joinJob "web libraries and builds"
 stage 25 web bash tests/web/run.sh
