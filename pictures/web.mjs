@@ -26,7 +26,7 @@ function halve(picture) {
 }
 
 const server = await serve(builtSite);
-const browser = await launchBrowser({ gpuCompositing: true });
+const browser = await launchBrowser();
 try {
   const { page } = await openPage(browser, server.url);
   await waitUntilReady(page);

@@ -58,7 +58,7 @@ function describe(what, times) {
 }
 
 const server = await serve(builtSite);
-const browser = await launchBrowser({ gpuCompositing: true });
+const browser = await launchBrowser();
 try {
   const firsts = [];
   const replays = [];

@@ -136,7 +136,8 @@ async function respond(path, _body, response) {
 let browser;
 let server;
 before(async () => {
-  browser = await launchBrowser();
+  // Nothing here draws the scene: Chromium may composite the page in software.
+  browser = await launchBrowser({ softwareCompositing: true });
   server = await serve(builtSite, { respond });
 });
 after(async () => {
