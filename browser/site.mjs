@@ -179,12 +179,11 @@ async function startSilentSound(folder) {
 // driven over WebDriver BiDi, in a window on a private X server with a silent sound sink. Neither
 // may start sound before a gesture, as for a visitor: the tests' key presses and clicks are
 // gestures. Never a browser of puppeteer's own. `{ webgl: false }` switches WebGL off, as some
-// browsers and machines have it. `{ softwareCompositing: true }` has Chromium composite the page
-// in software, as where its GPU is not trusted, for pages that draw no scene: compositing through
-// the software GPU cost the damaged files' cases 83 processor-seconds against 31. Not where a
-// scene is drawn: each of its frames is then read back from the GPU, and a run that waits for
-// passes took half as long again (46 s against 30).
-export async function launchBrowser({ webgl = true, softwareCompositing = false } = {}) {
+// browsers and machines have it. Chromium composites the page in software, as it does where its
+// GPU is not trusted; the WebGL canvas still draws through the software GPU. Compositing through
+// it as well took about a core: 244 processor-seconds for its test files against 150, the same
+// files passing. `{ gpuCompositing: true }` keeps that path, for the figures and the pictures.
+export async function launchBrowser({ webgl = true, gpuCompositing = false } = {}) {
   const profile = mkdtempSync(join(tmpdir(), `marsh-waltz-${engine}-`));
   const helpers = [];
   let browser;
@@ -221,7 +220,7 @@ export async function launchBrowser({ webgl = true, softwareCompositing = false 
           '--disable-background-networking', '--disable-component-update', '--disable-sync',
           '--no-first-run', `--user-data-dir=${profile}`, `--window-size=${Width},${Height}`,
           ...(webgl ? [] : ['--disable-webgl', '--disable-3d-apis']),
-          ...(softwareCompositing ? ['--disable-gpu-compositing'] : []),
+          ...(gpuCompositing ? [] : ['--disable-gpu-compositing']),
         ],
       });
     }

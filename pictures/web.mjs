@@ -26,7 +26,7 @@ function halve(picture) {
 }
 
 const server = await serve(builtSite);
-const browser = await launchBrowser();
+const browser = await launchBrowser({ gpuCompositing: true });
 try {
   const { page } = await openPage(browser, server.url);
   await waitUntilReady(page);

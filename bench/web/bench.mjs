@@ -58,7 +58,7 @@ function describe(what, times) {
 }
 
 const server = await serve(builtSite);
-const browser = await launchBrowser();
+const browser = await launchBrowser({ gpuCompositing: true });
 try {
   const firsts = [];
   const replays = [];

@@ -136,8 +136,7 @@ async function respond(path, _body, response) {
 let browser;
 let server;
 before(async () => {
-  // Nothing here draws the scene: Chromium may composite the page in software.
-  browser = await launchBrowser({ softwareCompositing: true });
+  browser = await launchBrowser();
   server = await serve(builtSite, { respond });
 });
 after(async () => {
