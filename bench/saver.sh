@@ -10,9 +10,9 @@ cd "$(dirname "$0")/.."
 seconds=${1:-20}
 
 bash scripts/install-deps.sh --test >/dev/null
-bash bench/build.sh marsh-waltz marsh-waltz-hack
-hack=$PWD/build-bench/screensaver/tree/libexec/xscreensaver/marsh-waltz
-intro=$PWD/build-bench/desktop/marsh-waltz
+bash scripts/build-tests.sh marsh-waltz marsh-waltz-hack >/dev/null
+hack=$PWD/build-test/screensaver/tree/libexec/xscreensaver/marsh-waltz
+intro=$PWD/build-test/desktop/marsh-waltz
 
 source scripts/xvfb.sh
 work=$(mktemp -d)

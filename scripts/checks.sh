@@ -1,48 +1,51 @@
 #!/usr/bin/env bash
 # Code-health and memory gates, run by scripts/test.sh after the tests: clang-format, cppcheck and
 # clang-tidy over the project's own code, shellcheck over its shell scripts and eslint over its
-# JavaScript; the unit tests and
-# the long counter run built with AddressSanitizer and UndefinedBehaviorSanitizer; the release
-# configuration with the tests built warning-free; a valgrind memcheck of an end-to-end run of the
-# intro; and a short benchmark run that prints the frame, start-up and memory figures. Every build
-# here treats warnings as errors.
+# JavaScript; the unit tests and the long counter run built with AddressSanitizer and
+# UndefinedBehaviorSanitizer; a valgrind memcheck of an end-to-end run of the intro; and a short
+# benchmark run that prints the frame, start-up and memory figures. Every build here treats
+# warnings as errors, the tests' own too, which is the release configuration
+# (scripts/build-tests.sh): -O3 brings warnings of its own (GCC 12 gives false ones).
 # Uses the X server in $DISPLAY if it answers, else starts its own Xvfb.
-# Usage: scripts/checks.sh [--build-only]   (--build-only: just the builds the gates use and
-#   clang-tidy's first reading of them, whose clean verdicts are kept for the gate; it fails only
-#   when a build does)
+# Usage: scripts/checks.sh [--build-only | --first-reading]
+#   --build-only: just the builds the gates use; it fails when one does.
+#   --first-reading: just clang-tidy's first reading of its folders in the tests' build (built
+#   before), whose clean verdicts are kept for the gate, which reports whatever it found.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/compiler-cache.sh
 source scripts/common.sh
 
 # The builds the gates use: the tests' own (scripts/build-tests.sh), whose compile commands and
-# dependency files clang-tidy reads (scripts/clang-tidy.sh); the sanitized one here, of just what
-# its gates run (the unit tests and the long counter run); and build-bench (bench/build.sh).
-# scripts/test.sh runs them alone (--build-only) in the background while its tests run; here they
-# then find nothing left to do.
+# dependency files clang-tidy reads (scripts/clang-tidy.sh) and whose intro and benchmarks the
+# memcheck and the figures run; and the sanitized one here, of just what its gates run (the unit
+# tests and the long counter run). scripts/test.sh runs them alone (--build-only) in the
+# background while its tests run; here they then find nothing left to do.
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 buildSanitized() {
-    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMARSH_WALTZ_TESTS=ON \
-        -DMARSH_WALTZ_WERROR=ON -DCMAKE_CXX_FLAGS="$sanitize" "${compilerCache[@]}" \
-        -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null &&
+    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=$lineTables" \
+        -DMARSH_WALTZ_TESTS=ON -DMARSH_WALTZ_WERROR=ON -DCMAKE_CXX_FLAGS="$sanitize" \
+        "${compilerCache[@]}" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null &&
         cmake --build build-asan -j"$jobs" --target unit_tests counters_long_run_test >/dev/null
 }
-# The tests run on RelWithDebInfo; -O3 brings warnings of its own (GCC 12 gives false ones), so
-# the release configuration is built with the tests too, to the same standard: build-bench
-# (bench/build.sh), which also gives the intro and the benchmarks that the memcheck and the
-# figures use.
 # clang-tidy's folders; in the background, its first reading of them: each file it finds clean is
-# remembered (scripts/clang-tidy.sh), so that the gate, on the run's longest path, reads again only
-# the files with findings, and reports them.
+# remembered (scripts/clang-tidy.sh), so that the gate reads again only the files with findings,
+# and reports them. scripts/test.sh starts the reading beside these gates, whose memcheck and
+# figures keep about one core busy: the gate, last, waits for it (clang-tidy.sh reads one build
+# at a time).
 tidied=(src desktop video screensaver tools bench tests)
-if [[ ${1:-} == --build-only ]]; then
+case ${1:-} in
+--build-only)
     bash scripts/build-tests.sh
+    buildSanitized
+    exit
+    ;;
+--first-reading)
     bash scripts/clang-tidy.sh build-test "${tidied[@]}" ||
         echo "clang-tidy has findings; the gate reports them"
-    buildSanitized
-    bash bench/build.sh
     exit
-fi
+    ;;
+esac
 
 # Each gate is a step of the shared runner that goes on past a failure, its output in
 # build-logs/gates/GATE.log and the end of it shown when it fails; the builds are steps that stop
@@ -120,7 +123,8 @@ esLint() {
 }
 gate "eslint on every JavaScript file" esLint
 
-step --announce "the tests' build, which clang-tidy reads" bash scripts/build-tests.sh
+step --announce "the tests' build (the release configuration), which clang-tidy reads" \
+    bash scripts/build-tests.sh
 step --announce "build with AddressSanitizer and UndefinedBehaviorSanitizer" buildSanitized
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
@@ -131,25 +135,22 @@ gate "the long counter run under the sanitizers" ctest --test-dir build-asan \
     -R '^counters_long_run$' --output-on-failure
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 
+gate "valgrind memcheck of an end-to-end run" bash tests/reliability/memcheck_run.sh \
+    build-test/desktop/marsh-waltz resources tests/reliability/valgrind.supp build-test/memcheck
+
+# The figures are printed whatever they are; only heap allocations in the frame pass fail.
+benchmarks() {
+    bash bench/desktop.sh --quick --no-build | tee build-test/bench.log
+    [[ $(tail -n 1 build-test/bench.log) == *"allocations/pass: 0,"* ]] ||
+        { echo "heap allocations in the frame pass" >&2 && return 1; }
+}
+gate "benchmark figures (short run; printed, not judged, except allocations)" benchmarks
+cat build-test/bench.log
+
 # The web and Windows editions are checked from their own builds, in their test stages
 # (tests/web/run.sh, tests/windows/run.sh).
 gate "clang-tidy on the core, the desktop, video and screensaver editions, tools/, bench/ and tests/" \
     bash scripts/clang-tidy.sh build-test "${tidied[@]}"
-
-gate "the release configuration with the tests and the benchmarks builds without warnings" \
-    bash bench/build.sh
-
-gate "valgrind memcheck of an end-to-end run" bash tests/reliability/memcheck_run.sh \
-    build-bench/desktop/marsh-waltz resources tests/reliability/valgrind.supp build-bench/memcheck
-
-# The figures are printed whatever they are; only heap allocations in the frame pass fail.
-benchmarks() {
-    bash bench/desktop.sh --quick --no-build | tee build-bench/bench.log
-    [[ $(tail -n 1 build-bench/bench.log) == *"allocations/pass: 0,"* ]] ||
-        { echo "heap allocations in the frame pass" >&2 && return 1; }
-}
-gate "benchmark figures (short run; printed, not judged, except allocations)" benchmarks
-cat build-bench/bench.log
 
 echo
 stepTable gate

@@ -9,6 +9,8 @@
 # dependency files list them, the system's headers too). The same key again needs no second
 # reading. A file whose dependency file is missing, or older than a file it lists, is always read.
 # Prints each finding once and fails when there is any; the whole log stays in BUILD/clang-tidy.log.
+# One reading of a build at a time: a second one waits for the first, and then reads only what
+# the first did not find clean (scripts/test.sh's first reading and the gate after it).
 # Usage: scripts/clang-tidy.sh BUILD FOLDER...
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,6 +19,13 @@ build=$1
 shift
 folders=$(IFS='|' && echo "$*")
 started=$SECONDS
+exec {reading}>"$build/clang-tidy.lock"
+if ! flock --nonblock "$reading"; then
+    echo "clang-tidy: waiting for the reading of $build that is running"
+    flock "$reading"
+    echo "clang-tidy: that reading ended after $((SECONDS - started)) s"
+    started=$SECONDS
+fi
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/marsh-waltz/clang-tidy
 mkdir -p "$cache"
 # Verdicts not asked for in a month are of trees long gone.

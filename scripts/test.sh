@@ -193,13 +193,13 @@ startJob --after "web packages" 50 "web libraries and builds" \
 # Three minutes cold, seconds warm; once ccache is installed (with the test packages).
 stage 30 "build the tests" bash scripts/build-tests.sh
 
-# The gates' builds with clang-tidy's first reading of them, and the Windows edition's libraries
-# and builds (with the icon maker just built), while ctest waits on the display. A failure in the
-# gates' builds is left to the gates, which build again and report it among the others; the gate
-# of clang-tidy reads again only what was not found clean. Cold, each builds everything once more.
-# The gates' builds have 60 minutes: cold on two cores, niced beside the whole run, they took 28
-# to 40 (clang-tidy's first reading alone up to 37), and 45 left too little room.
-startJob 60 "gate builds and clang-tidy" bash scripts/checks.sh --build-only
+# The gates' sanitized build, clang-tidy's first reading of the tests' build, and the Windows
+# edition's libraries and builds (with the icon maker just built), while ctest waits on the
+# display. A failure in the gates' build is left to the gates, which build again and report it
+# among the others; the gate of clang-tidy reads again only what was not found clean. The reading
+# has 50 minutes: cold on two cores, niced beside the whole run, it took up to 37.
+startJob 30 "gate builds" bash scripts/checks.sh --build-only
+startJob 50 "clang-tidy's first reading" bash scripts/checks.sh --first-reading
 startJob --after "edition packages" 45 "Windows libraries and builds" env \
     MARSH_WALTZ_ICON_MAKER="$PWD/build-test/tools/icon/marsh-waltz-make-icon" \
     bash tests/windows/run.sh --build-only
@@ -218,11 +218,13 @@ export SDL_AUDIODRIVER=dummy
 stage 40 ctest runCtest
 
 # The code-health, sanitizer and memory gates and the benchmark figures, on the same X server, in
-# the background once their builds are done: what they compute fills the cores that the browsers,
+# the background once their build is done: what they compute fills the cores that the browsers,
 # Wine and qemu leave while they wait on their frames, and they are joined last. A failure in the
-# gates' builds is theirs to report, so they start whatever those ended with. A minute warm, four
-# cold.
-startJob --even-after "gate builds and clang-tidy" 30 gates bash scripts/checks.sh
+# gates' build is theirs to report, so they start whatever it ended with. A minute warm; cold,
+# their last, clang-tidy's, waits for the first reading (hence the 50 minutes): the memcheck and
+# the figures, on about one core, ran alone at the end of the run after the reading, and now
+# beside it.
+startJob --even-after "gate builds" 50 gates bash scripts/checks.sh
 
 # The web edition in headless Chromium and Firefox. Three to five minutes.
 joinJob "web packages"
@@ -267,9 +269,10 @@ if joinJob "console image"; then
 else
     failed=1
 fi
-# The gates wait for their builds, a job of its own that no join names: it is hurried with them,
-# as nothing else is left to run (cold on two cores, niced to the end, it neared its bound).
-hurry "${jobPid["gate builds and clang-tidy"]}"
+# The gates wait for clang-tidy's first reading, a job of its own that no join names: it is
+# hurried with them, as nothing else is left to run (cold on two cores, niced to the end, it
+# neared its bound).
+hurry "${jobPid["clang-tidy's first reading"]}"
 joinJob gates || failed=1
 joinJob "release's refusals" || failed=1
 ((failed == 0)) || exit 1

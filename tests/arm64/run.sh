@@ -52,7 +52,7 @@ deb=$PWD/$(MARSH_WALTZ_WERROR=ON bash scripts/arm64.sh --test)
 # (the toolchain file names it as the emulator, so ctest starts each test with it). Only what the
 # unit label needs is built; SIGKILL, as SDL takes SIGTERM for a quit request.
 cmake -S . -B build-arm64/tests --toolchain arm64/aarch64-linux-gnu.cmake \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARSH_WALTZ_TESTS=ON -DMARSH_WALTZ_WERROR=ON \
+    "${testBuildType[@]}" -DMARSH_WALTZ_TESTS=ON -DMARSH_WALTZ_WERROR=ON \
     "${compilerCache[@]}" >/dev/null
 cmake --build build-arm64/tests -j"$(nproc)" \
     --target unit_tests resources_tests counters_long_run_test
@@ -60,7 +60,7 @@ cmake --build build-arm64/tests -j"$(nproc)" \
 # a later run finds it again (so that its path, built into the test, stays the same).
 rm -rf build-arm64/package
 dpkg-deb -x "$deb" build-arm64/package
-cmake -S tests/arm64 -B build-arm64/screen-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S tests/arm64 -B build-arm64/screen-tests "${testBuildType[@]}" \
     "-DMARSH_WALTZ_ARM64_INTRO=$PWD/build-arm64/package/usr/libexec/marsh-waltz/marsh-waltz" \
     "${compilerCache[@]}" >/dev/null
 cmake --build build-arm64/screen-tests -j"$(nproc)"

@@ -17,7 +17,7 @@ export INTRO_ZIP=$zip
 # The edition's own code and the screensaver's Windows side, as mingw compiles them.
 bash scripts/clang-tidy.sh build-windows windows screensaver
 
-cmake -S tests/windows -B build-windows/tests -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S tests/windows -B build-windows/tests "${testBuildType[@]}" \
     "${compilerCache[@]}" >/dev/null
 cmake --build build-windows/tests -j"$(nproc)"
 bash scripts/clang-tidy.sh build-windows/tests tests/windows
