@@ -190,7 +190,7 @@ startJob --after "edition packages" 45 "arm64 builds and unit tests" \
 startJob --after "web packages" 50 "web libraries and builds" \
     bash tests/web/run.sh --build-only
 
-# Three minutes cold, seconds warm; once ccache is installed (with the test packages).
+# Two minutes cold, seconds warm; once ccache is installed (with the test packages).
 stage 30 "build the tests" bash scripts/build-tests.sh
 
 # The gates' sanitized build, clang-tidy's first reading of the tests' build, and the Windows
@@ -214,7 +214,7 @@ startJob --after "edition packages" 10 "release's refusals" bash tests/release/r
 startJob --after "edition packages" 45 "console image" bash tests/console/run.sh --prepare
 startXvfb
 export SDL_AUDIODRIVER=dummy
-# Eight minutes cold; every test has a limit of its own inside this.
+# Four to five minutes, cold or warm; every test has a limit of its own inside this.
 stage 40 ctest runCtest
 
 # The code-health, sanitizer and memory gates and the benchmark figures, on the same X server, in
