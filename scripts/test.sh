@@ -197,7 +197,8 @@ stage 30 "build the tests" bash scripts/build-tests.sh
 # edition's libraries and builds (with the icon maker just built), while ctest waits on the
 # display. A failure in the gates' build is left to the gates, which build again and report it
 # among the others; the gate of clang-tidy reads again only what was not found clean. The reading
-# has 50 minutes: cold on two cores, niced beside the whole run, it took up to 37.
+# has 50 minutes: cold on two cores, niced beside the whole run, it took 21 (up to 37 in an
+# earlier shape of the run).
 startJob 30 "gate builds" bash scripts/checks.sh --build-only
 startJob 50 "clang-tidy's first reading" bash scripts/checks.sh --first-reading
 startJob --after "edition packages" 45 "Windows libraries and builds" env \
@@ -270,8 +271,7 @@ else
     failed=1
 fi
 # The gates wait for clang-tidy's first reading, a job of its own that no join names: it is
-# hurried with them, as nothing else is left to run (cold on two cores, niced to the end, it
-# neared its bound).
+# hurried with them, as nothing else of the run is left.
 hurry "${jobPid["clang-tidy's first reading"]}"
 joinJob gates || failed=1
 joinJob "release's refusals" || failed=1
